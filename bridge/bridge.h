@@ -1,0 +1,54 @@
+// The protocol bridge: the mailer starts us twice per mail session, "s"
+// (batch #1) and "r" (batch #2); each run hands one batch to HydraCom.
+#pragma once
+
+#include "../common/common.h"
+
+// Everything one run knows, zero-filled at start and passed to every stage.
+struct BridgeRecord {
+    uint8_t SavedScreen[4000];         // the 80 x 25 text screen as in video memory
+    uint16_t VideoSegment;             // B000h (monochrome) or B800h
+    bool FirstBatch;                   // true for "s", false for "r" (and neither)
+    BoundedString<12> RequestName;     // file request sent at once in batch #1
+    BoundedString<128> ProtocolArgs;   // HydraCom's command tail
+    BoundedString<12> ListName;        // transfer list named by "@"
+    BoundedString<79> MailInbound;     // received mail goes here
+    BoundedString<79> FileInbound;     // every other received file goes here
+    uint16_t ExitCode;                 // our exit code, 0 until a stage sets it
+    uint16_t ProtocolStatus;           // HydraCom's exit status as DOS reports it
+};
+
+extern BridgeRecord Bridge;
+
+extern BoundedString<79> ProtocolPath; // "hydracom.exe" at start
+extern BoundedString<79> HomeDir;      // "\" at start
+extern BoundedString<79> LogDir;       // "\" at start
+// Indexed by FirstBatch: false gives "2", true gives "1".
+extern const BoundedString<1> BatchLabel[2];
+
+// Day table: a received file whose extension begins with one of these is a
+// mail bundle.
+extern const BoundedString<2> DayTable[7];
+
+// Exit codes besides 0, 1 and the DOS error numbers of failed operations.
+inline constexpr uint16_t ExitNoProtocol = 13;
+inline constexpr uint16_t ExitNoFreeName = 99;
+
+// Stages, in the order of a run.
+void StartUp(BridgeRecord& bridge);            // bridge_driver.cpp
+void TranslateArguments(BridgeRecord& bridge); // translate_arguments.cpp
+void ConvertTransferList(BridgeRecord& bridge); // transfer_list.cpp
+void RunProtocol(BridgeRecord& bridge);        // protocol_run.cpp
+void FinishRun(BridgeRecord& bridge);          // bridge_driver.cpp
+void ConvertResultLog(BridgeRecord& bridge);   // result_log.cpp
+void PlaceInboundFiles(BridgeRecord& bridge);  // inbound_placement.cpp
+void EndRun(BridgeRecord& bridge);             // bridge_driver.cpp
+
+// The characters of S from position From up to, not including, the first
+// blank or ",", or to the end; empty when From lies beyond the end.
+Text255 PickToken(TextView s, int from);
+// The N-th blank-separated word of R (see result_log.cpp for the exact rule).
+Text255 NthWord(TextView r, int n);
+// Moves every entry of SourceDir matching Mask into TargetDir, keeping an
+// older file of the same name under a new last character.
+void MoveInbound(TextView mask, TextView sourceDir, TextView targetDir, uint8_t attributes);

@@ -1,0 +1,17 @@
+// The timestamped activity log: every entry goes to the screen and is
+// appended to the log file, which is opened and closed for each entry.
+#pragma once
+
+#include "bounded_string.h"
+
+extern BoundedString<79> LogFileName; // log directory + "quorvix.log"
+extern BoundedString<80> LogPrefix;   // "[Quorvix] ", in the header line only
+
+// Writes Msg to the console, then appends "MM-DD-YY HH:MM:SS Msg" (an empty
+// line for an empty Msg) to the log file, creating it with its header line
+// first. A log file that cannot be written is ignored.
+void LogLine(TextView message);
+// Today as MM-DD-YY.
+Text255 DateStamp();
+// Now as HH:MM:SS, 24-hour clock.
+Text255 TimeStamp();

@@ -1,0 +1,85 @@
+// Fixed-capacity text, the only string type of both programs.
+//
+// A BoundedString<N> holds at most N single-byte characters (code page 437).
+// Assigning longer text keeps the first N characters; concatenation is done
+// at capacity 255 and then assigned. Positions are 1-based, as everywhere in
+// this code base: the position of a piece of text is that of its first
+// occurrence, 0 when absent.
+//
+// Procedures take a TextView (read) or a TextSpan (write) so that one copy of
+// each procedure serves every capacity; only the tiny accessors are templates.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+inline constexpr unsigned MaxTextLength = 255;
+
+// Borrowed, read-only text of at most 255 characters.
+struct TextView {
+    const char* chars = "";
+    uint8_t length = 0;
+
+    constexpr TextView() = default;
+    constexpr TextView(const char* text, uint8_t count) : chars(text), length(count) {}
+    // NUL-terminated text, cut at 255 characters.
+    constexpr TextView(const char* text) : chars(text), length(0) {
+        unsigned n = 0;
+        while (text[n] != '\0' && n < MaxTextLength) ++n;
+        length = static_cast<uint8_t>(n);
+    }
+};
+
+// Writable access to the storage of a BoundedString of any capacity.
+struct TextSpan {
+    char* chars;
+    uint8_t* length;
+    uint8_t capacity;
+};
+
+// Replaces the text behind Target with Source, keeping the first
+// Target.capacity characters. Source may overlap Target.
+void AssignText(TextSpan target, TextView source);
+
+template <unsigned N>
+struct BoundedString {
+    static_assert(N >= 1 && N <= MaxTextLength, "capacity is 1 to 255");
+
+    uint8_t length = 0;
+    char chars[N] = {};
+
+    constexpr BoundedString() = default;
+    BoundedString(TextView text) { AssignText(Span(), text); }
+    BoundedString(const char* text) { AssignText(Span(), TextView(text)); }
+    BoundedString& operator=(TextView text) {
+        AssignText(Span(), text);
+        return *this;
+    }
+    BoundedString& operator=(const char* text) { return *this = TextView(text); }
+    // Text of another capacity is cut to this one.
+    template <unsigned M>
+    BoundedString(const BoundedString<M>& other) { AssignText(Span(), other.View()); }
+    template <unsigned M>
+    BoundedString& operator=(const BoundedString<M>& other) {
+        AssignText(Span(), other.View());
+        return *this;
+    }
+
+    constexpr operator TextView() const { return TextView(chars, length); }
+    constexpr TextView View() const { return TextView(chars, length); }
+    TextSpan Span() { return TextSpan{chars, &length, static_cast<uint8_t>(N)}; }
+
+    static constexpr unsigned Capacity() { return N; }
+    constexpr bool Empty() const { return length == 0; }
+    // 1-based; position 0 or beyond the end reads as NUL.
+    constexpr char At(unsigned position) const {
+        return position >= 1 && position <= length ? chars[position - 1] : '\0';
+    }
+};
+
+using Text255 = BoundedString<255>;
+
+// Concatenation at capacity 255.
+Text255 operator+(TextView left, TextView right);
+bool operator==(TextView left, TextView right);
+inline bool operator!=(TextView left, TextView right) { return !(left == right); }

@@ -1,0 +1,28 @@
+// Path and file-system helpers.
+#pragma once
+
+#include "bounded_string.h"
+
+// True when Path, as passed, names an existing plain file: its attributes can
+// be read and neither the directory nor the volume-label bit is set. Never
+// fails; an empty Path is absent.
+bool FileExists(TextView path);
+// True when Path names an existing entry of any kind (file or directory).
+bool EntryExists(TextView path);
+// The program-file search: Name as passed, then Name in each directory of the
+// ";"-separated DirList; the first candidate that passes FileExists, as tried;
+// empty when none does.
+BoundedString<79> SearchFile(TextView name, TextView dirList);
+// Full upper-case path: drive, current directory for a relative Name, "." and
+// ".." resolved.
+BoundedString<79> ExpandPath(TextView name);
+// The directory of the running program, ending in exactly one "\".
+Text255 OwnDirectory();
+// Value of an environment variable (upper-case Name), empty when unset.
+Text255 EnvironmentValue(const char* name);
+
+// File-system operations that record a failure in the I/O error latch.
+void RenameFile(TextView from, TextView to);
+void DeleteFile(TextView path);
+void MakeDirectory(TextView path);
+void RemoveDirectory(TextView path);

@@ -1,0 +1,46 @@
+// Pascal-style operations on bounded text, and the small path and number
+// helpers that both programs use. Positions are 1-based.
+#pragma once
+
+#include "bounded_string.h"
+
+// Position of the first occurrence of Needle in Haystack, 0 when absent
+// (also for an empty Needle).
+uint8_t Pos(TextView needle, TextView haystack);
+// Count characters from position From; From beyond the end gives the empty
+// text, a Count past the end stops at the end.
+Text255 Copy(TextView text, int from, int count);
+// Removes Count characters from position From (nothing when From lies outside).
+void Delete(TextSpan text, int from, int count);
+// Inserts Source before position At (at the end when At lies past it); the
+// result is cut to the target's capacity.
+void Insert(TextView source, TextSpan target, int at);
+// Target := Target + Tail, cut to the target's capacity.
+void Append(TextSpan target, TextView tail);
+void AppendChar(TextSpan target, char c);
+
+// a to z become A to Z; every other byte is returned unchanged.
+char UpCase(char c);
+// Every character through UpCase.
+Text255 UpperCaseAscii(TextView text);
+
+// The decimal value of Text as a signed 32-bit number (an optional sign and
+// digits, nothing else); text that is not such a number gives 0.
+int32_t TextToLong(TextView text);
+
+// Path unchanged when it is empty or ends in "\", otherwise Path + "\".
+Text255 AddBackslash(TextView path);
+// Remove leading / trailing blanks (20h) and tabs (09h).
+Text255 TrimLeft(TextView text);
+Text255 TrimRight(TextView text);
+Text255 Trim(TextView text);
+// Decimal text of N without leading zeros: "0" to "65535".
+BoundedString<5> WordToText(uint16_t n);
+// Decimal text of N with a "0" in front when N is below 10.
+Text255 PadTwo(uint16_t n);
+
+// Text as a NUL-terminated string for the platform calls.
+struct CText {
+    char chars[256];
+};
+CText ToCText(TextView text);

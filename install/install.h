@@ -1,0 +1,23 @@
+// The installer: finds CrossPoint, backs up what it replaces, copies the
+// distribution's programs into place and writes revive.bat to undo it all.
+#pragma once
+
+#include "../common/common.h"
+
+extern BoundedString<79> XpDir; // CrossPoint's directory, upper case, ending in "\"
+extern bool XpFound;            // the prompt loop found xp.exe
+extern bool Removed;            // an older installation was moved to the backup
+extern char Answer;             // the last key read, 00h at start
+
+// Code page 437 upper case: a-z and the German umlauts (81h, 84h, 94h).
+char UpcaseGerman(char c);
+Text255 UpcaseText(TextView text);
+// XpDir from XP, XPOINT or CROSSPOINT, the first that is set and not empty.
+void LocateCrossPoint();
+
+// install_driver.cpp holds the dialogue; these do the work after "yes".
+void RemoveOlderInstallations(); // remove_older.cpp
+void MoveToBackup(TextView name);
+int32_t FileSizeOf(TextView path);
+void InstallFiles();             // install_files.cpp
+void CopyToTarget(TextView name);

@@ -1,0 +1,184 @@
+// The DOS services and the text console that both programs use.
+//
+// One declaration per service; each is defined once for real DOS
+// (platform/dos/, INT 21h, BIOS and video memory) and once for the host
+// (platform/host/, DOS semantics on a POSIX file system). The build picks the
+// backend at link time.
+//
+// Paths are NUL-terminated DOS paths ("C:\XP\XPOINT.CFG", "HYDTEMP\*.*").
+// Calls that can fail return 0 or a DOS error number (2 file not found,
+// 3 path not found, 5 access denied, 17 not the same device, 18 no more
+// files, ...). None of them touches the I/O error latch: that is the common
+// layer's business.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+// ---- Program -------------------------------------------------------------
+
+// Every program defines this; the backend's start-up code calls it after the
+// platform is ready. Returning from it exits with code 0.
+void ProgramMain();
+
+// Ends the program. The operating system keeps the low byte of Code.
+[[noreturn]] void ExitProgram(uint16_t code);
+
+// Arguments split at blanks and tabs, as DOS programs see them: 1 to Count.
+uint16_t ArgumentCount();
+// Copies argument Index (1-based) into Out as NUL-terminated text cut to
+// Capacity - 1 characters; empty when Index is out of range.
+void ArgumentAt(uint16_t index, char* out, uint16_t capacity);
+// Argument 0: the running program's full upper-case DOS path ("C:\XP\QUORVIX.EXE"),
+// empty when the DOS version gives none (below 3).
+void ProgramPath(char* out, uint16_t capacity);
+
+// ---- System --------------------------------------------------------------
+
+// The DOS version as INT 21h AH=30h gives it: major in the low byte, minor in
+// the high byte.
+uint16_t DosVersion();
+
+// Looks Name up in the environment (names are compared as given; callers pass
+// upper case). Returns false when it is not set; then Out is empty.
+bool GetEnvironment(const char* name, char* out, uint16_t capacity);
+
+struct DosDate {
+    uint16_t year;   // four digits, 1980-2099
+    uint8_t month;   // 1-12
+    uint8_t day;     // 1-31
+    uint8_t weekday; // 0 = Sunday
+};
+struct DosTime {
+    uint8_t hour;       // 0-23
+    uint8_t minute;     // 0-59
+    uint8_t second;     // 0-59
+    uint8_t hundredths; // 0-99
+};
+void GetDate(DosDate& date);
+void GetTime(DosTime& time);
+
+// Largest block of conventional memory that could be allocated now, in
+// paragraphs (INT 21h AH=48h BX=FFFFh). The host has no such limit and gives 0.
+uint16_t DosLargestFreeBlock();
+
+// ---- Files ---------------------------------------------------------------
+
+// Access modes of DosOpen (the "file mode" of the programs).
+inline constexpr uint8_t OpenRead = 0;
+inline constexpr uint8_t OpenWrite = 1;
+inline constexpr uint8_t OpenReadWrite = 2;
+
+// Attribute bits.
+inline constexpr uint8_t AttrReadOnly = 0x01;
+inline constexpr uint8_t AttrHidden = 0x02;
+inline constexpr uint8_t AttrSystem = 0x04;
+inline constexpr uint8_t AttrVolume = 0x08;
+inline constexpr uint8_t AttrDirectory = 0x10;
+inline constexpr uint8_t AttrArchive = 0x20;
+
+// Seek origins.
+inline constexpr uint8_t SeekFromStart = 0;
+inline constexpr uint8_t SeekFromCurrent = 1;
+inline constexpr uint8_t SeekFromEnd = 2;
+
+// Error numbers that the common layer hands out itself.
+inline constexpr uint16_t ErrorFileNotFound = 2;
+inline constexpr uint16_t ErrorPathNotFound = 3;
+inline constexpr uint16_t ErrorAccessDenied = 5;
+inline constexpr uint16_t ErrorInvalidHandle = 6;
+inline constexpr uint16_t ErrorNotSameDevice = 17;
+inline constexpr uint16_t ErrorNoMoreFiles = 18;
+// A write that the disk takes only in part (DOS reports just a short count).
+inline constexpr uint16_t ErrorDiskFull = 39;
+
+uint16_t DosOpen(const char* path, uint8_t mode, uint16_t& handle);
+// Creates Path, or truncates it when it exists (attributes 0).
+uint16_t DosCreate(const char* path, uint16_t& handle);
+uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done);
+// A count of 0 truncates the file at the current position, as on DOS.
+uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done);
+uint16_t DosSeek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t& position);
+uint16_t DosClose(uint16_t handle);
+uint16_t DosDelete(const char* path);
+// Renames or moves within one drive; across drives it fails with 17.
+uint16_t DosRename(const char* from, const char* to);
+uint16_t DosMakeDir(const char* path);
+uint16_t DosRemoveDir(const char* path);
+uint16_t DosGetAttributes(const char* path, uint8_t& attributes);
+
+// Current drive, 1 = A:, 3 = C:.
+uint8_t DosCurrentDrive();
+// Current directory of Drive (0 = current drive, 1 = A:, ...), as INT 21h
+// AH=47h gives it: without drive letter and leading backslash, upper case,
+// empty for the root. Out must hold 65 characters.
+uint16_t DosCurrentDirectory(uint8_t drive, char* out);
+
+// One entry of a directory search, in the layout of the DOS disk transfer
+// area. Reserved carries the search state between DosFindFirst and
+// DosFindNext; the caller keeps the record alive and untouched in between.
+struct DosFindData {
+    uint8_t reserved[21];
+    uint8_t attribute;
+    uint16_t time;
+    uint16_t date;
+    uint32_t size;
+    char name[13]; // NUL-terminated 8.3 name, upper case on DOS
+};
+static_assert(sizeof(DosFindData) == 43, "the DOS disk transfer area layout");
+
+// Mask may hold "?" and "*" in its last component; Attributes as for INT 21h
+// AH=4Eh (hidden, system, directory and volume bits widen the search).
+// No match: 18 (or 2 or 3, as DOS reports it).
+uint16_t DosFindFirst(const char* mask, uint8_t attributes, DosFindData& data);
+// 18 when there are no more entries.
+uint16_t DosFindNext(DosFindData& data);
+
+// ---- Starting another program ---------------------------------------------
+
+// Swaps the interrupt vectors that our run-time support has taken over with
+// the ones found at start-up (call it before and after DosExec).
+void SwapVectors();
+
+// Starts Path (no search, no default extension) with Tail as its command
+// tail (blank-separated words, at most 126 characters arrive) and waits for
+// it. Status is what DOS reports afterwards: exit code in the low byte, the
+// kind of termination in the high byte (0 normal; on the host a child ended
+// by a signal gives 0100h or more). Returns the error of the start itself.
+uint16_t DosExec(const char* path, const char* tail, uint16_t& status);
+
+// ---- Text console --------------------------------------------------------
+//
+// An 80 x 25 text screen. Writes go to the current window at the cursor with
+// the current attribute; CR, LF, BS and BEL act as on a terminal; text wraps
+// at the window's right edge and scrolls inside the window. When standard
+// output is redirected to a file, the text is copied there too (the host
+// always copies it to standard output).
+
+void ConsoleWrite(const char* text, uint16_t length);
+// Window in 1-based, inclusive screen coordinates; the cursor goes to its
+// top left corner.
+void ConsoleSetWindow(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom);
+// Clears the current window with the current attribute; cursor to its top left.
+void ConsoleClear();
+// Column and row relative to the current window, 1-based.
+void ConsoleGotoXY(uint8_t column, uint8_t row);
+uint8_t ConsoleAttribute();
+void ConsoleSetAttribute(uint8_t attribute);
+// The attribute under the cursor when the program started.
+uint8_t ConsoleStartAttribute();
+
+// Reads one key from standard input without echo: a byte 0-255, or -1 when
+// redirected input has ended.
+int ConsoleReadKey();
+// Reads one line from standard input with echo, up to CR (an LF after it, or
+// a lone LF, also ends it); characters beyond Capacity - 1 are dropped.
+// Returns the length, or -1 when input had already ended.
+int ConsoleReadLine(char* out, uint16_t capacity);
+
+// The BIOS data word at 0040h:0063h, the CRT controller's base port:
+// 03B4h on a monochrome adapter, 03D4h on colour.
+uint16_t VideoCrtcPort();
+// Copies the 4000 bytes of the text screen at Segment:0000 (B000h or B800h).
+void VideoSave(uint16_t segment, uint8_t* screen);
+void VideoRestore(uint16_t segment, const uint8_t* screen);
