@@ -117,7 +117,7 @@ uint16_t DosCurrentDirectory(uint8_t drive, char* out);
 // One entry of a directory search, in the layout of the DOS disk transfer
 // area. Reserved carries the search state between DosFindFirst and
 // DosFindNext; the caller keeps the record alive and untouched in between.
-struct DosFindData {
+struct __attribute__((packed)) DosFindData {
     uint8_t reserved[21];
     uint8_t attribute;
     uint16_t time;
