@@ -46,7 +46,7 @@ struct BoundedString {
     static_assert(N >= 1 && N <= MaxTextLength, "capacity is 1 to 255");
 
     uint8_t length = 0;
-    char chars[N] = {};
+    char chars[N]; // only the first Length bytes are meaningful
 
     constexpr BoundedString() = default;
     BoundedString(TextView text) { AssignText(Span(), text); }
