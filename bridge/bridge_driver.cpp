@@ -1,0 +1,87 @@
+// The spine of one run: start-up (banner, screen, paths, log), the end of a
+// run (result conversion, placement, exit code) and the termination entries.
+#include "bridge.h"
+
+#include "platform.h"
+
+BridgeRecord Bridge;
+
+BoundedString<79> ProtocolPath = "hydracom.exe";
+BoundedString<79> HomeDir = "\\";
+BoundedString<79> LogDir = "\\";
+const BoundedString<1> BatchLabel[2] = {"2", "1"};
+
+const BoundedString<2> DayTable[7] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
+
+static const char Version[] = "2.201";
+
+// No arguments, or a "?" in the first: the banner is all we do.
+static bool WantsBanner() {
+    if (ArgumentCount() == 0) return true;
+    char first[256];
+    ArgumentAt(1, first, sizeof first);
+    return Pos("?", TextView(first)) != 0;
+}
+
+static void ShowBanner() {
+    WriteLineEnd();
+    WriteLine("Quorvix v2.201, released 6.08.96");
+    WriteLine("Hydra bridge for CrossPoint's Fido mailer, by the Quorvix developers");
+    WriteLineEnd();
+}
+
+void StartUp(BridgeRecord& bridge) {
+    if (WantsBanner()) {
+        ShowBanner();
+        ExitProgram(0);
+    }
+
+    bridge.VideoSegment = VideoCrtcPort() == 0x3B4 ? 0xB000 : 0xB800;
+    VideoSave(bridge.VideoSegment, bridge.SavedScreen);
+    // Our output scrolls between the mailer's status lines.
+    ConsoleSetWindow(1, 4, 80, 22);
+    ConsoleClear();
+
+    // HydraCom in CrossPoint's directory, or where QUORVIX points. Whether it
+    // is really there is found out just before it is needed.
+    if (!FileExists(ProtocolPath)) ProtocolPath = AddBackslash(EnvironmentValue("QUORVIX")) + "hydracom.exe";
+    HomeDir = OwnDirectory();
+    LogDir = ReadConfigValue("LOGDIR", "xpoint.cfg");
+    LogFileName = LogDir + "quorvix.log";
+    LogPrefix = "[Quorvix] ";
+
+    LogLine(TextView("Path to Quorvix version ") + Version + ": " + HomeDir);
+    WriteLine(TextView("Logfile:") + LogFileName);
+
+    TranslateArguments(bridge);
+    ConvertTransferList(bridge);
+
+    // Batch #1 sends the file request at once, batch #2 what the mailer listed
+    // in batch #1; both receive into HYDTEMP.
+    if (bridge.FirstBatch) {
+        bridge.ProtocolArgs = bridge.ProtocolArgs + " rec hydtemp\\ sen " + bridge.RequestName;
+    } else {
+        bridge.ProtocolArgs = bridge.ProtocolArgs + " rec hydtemp\\ sen @quorvix.par";
+    }
+    LogLine(TextView("Starting mailer session batch #") + BatchLabel[bridge.FirstBatch]);
+}
+
+void FinishRun(BridgeRecord& bridge) {
+    ConvertResultLog(bridge);
+    if (!bridge.FirstBatch) PlaceInboundFiles(bridge);
+    // 0 done, 1 and 255 a failed transfer; HydraCom's other statuses are
+    // taken as done, as the mailer has nothing better to do with them.
+    if (bridge.ProtocolStatus == 0) bridge.ExitCode = 0;
+    if (bridge.ProtocolStatus == 1 || bridge.ProtocolStatus == 255) bridge.ExitCode = 1;
+    EndRun(bridge);
+    if (bridge.ExitCode != 0) ExitProgram(bridge.ExitCode);
+}
+
+void EndRun(BridgeRecord& bridge) {
+    VideoRestore(bridge.VideoSegment, bridge.SavedScreen);
+    // The window stays: these entries land in rows 4 to 22 of the restored screen.
+    LogLine(TextView("Quorvix ") + Version + " terminated. Errorlevel: " + WordToText(bridge.ExitCode));
+    LogLine(TextView("Mailer session batch #") + BatchLabel[bridge.FirstBatch] + " terminated.");
+    // An empty line closes each complete mail session in the log.
+    if (!bridge.FirstBatch) LogLine(TextView());
+}

@@ -1,0 +1,36 @@
+// Runs HydraCom once with the finished command tail. It sends and receives in
+// the same run and receives into HYDTEMP, which lives from batch #1 until
+// batch #2 has placed what arrived.
+#include "bridge.h"
+
+#include "platform.h"
+
+void RunProtocol(BridgeRecord& bridge) {
+    // Batch #2 receives into the directory batch #1 made. A failed creation
+    // is not ours to report: HydraCom then receives wherever "hydtemp\" leads.
+    if (bridge.FirstBatch && !EntryExists("HYDTEMP")) MakeDirectory("HYDTEMP");
+    IoResult();
+
+    if (!FileExists(ProtocolPath)) {
+        LogLine(TextView("Error: ") + ProtocolPath + " not found.");
+        bridge.ExitCode = ExitNoProtocol;
+        EndRun(bridge);
+        ExitProgram(ExitNoProtocol);
+    }
+
+    ConsoleClear();
+    WriteLineEnd();
+    LogLine(TextView("Executing: ") + ProtocolPath + " " + bridge.ProtocolArgs);
+
+    // HydraCom must find the interrupt vectors as DOS had them, not ours. The
+    // start's own error is not examined: the status is read as DOS reports
+    // it, and a HydraCom that never ran leaves no result log, which ends the
+    // conversion with its own error.
+    uint16_t status = 0;
+    SwapVectors();
+    DosExec(ToCText(ProtocolPath).chars, ToCText(bridge.ProtocolArgs).chars, status);
+    SwapVectors();
+    bridge.ProtocolStatus = status;
+
+    LogLine(TextView("Errorlevel: ") + WordToText(bridge.ProtocolStatus));
+}

@@ -1,0 +1,162 @@
+// HydraCom's result log becomes the Zmodem driver's zmtemp.log, the one
+// result of a batch that the mailer reads. Received files of batch #1 stay in
+// HYDTEMP until batch #2 knows the inbound directories, so their lines wait in
+// xptemp.log with a one-byte placeholder where the directory belongs.
+#include "bridge.h"
+
+// The placeholders of batch #1, one byte each.
+static const char FileInboundMark[] = "\xFE";
+static const char MailInboundMark[] = "\xFA";
+
+static const char ResultLogName[] = "qvx~temp.log";
+static const char ZmodemLogName[] = "zmtemp.log";
+static const char DeferredLogName[] = "xptemp.log";
+
+// Words are runs of non-blanks; tabs are part of a word. A word that is the
+// last character of R reads as empty, as the mailer's own reader does.
+Text255 NthWord(TextView r, int n) {
+    int i = 1;
+    while (i <= r.length && r.chars[i - 1] == ' ') ++i;
+    for (int word = 1; word < n; ++word) {
+        while (i <= r.length && r.chars[i - 1] != ' ') ++i;
+        while (i <= r.length && r.chars[i - 1] == ' ') ++i;
+    }
+    if (i + 1 > r.length) return Text255();
+    int end = i;
+    while (end <= r.length && r.chars[end - 1] != ' ') ++end;
+    return Copy(r, i, end - i);
+}
+
+// Packets (".PKT") and bundles (".MO0" ... ".SUZ") are mail; the tests are
+// exact and case-sensitive. A name without "." is judged by its first
+// characters.
+static bool IsMail(TextView name) {
+    int dot = Pos(".", name);
+    if (Copy(name, dot + 1, 3) == TextView("PKT")) return true;
+    Text255 day = Copy(name, dot + 1, 2);
+    for (const BoundedString<2>& entry : DayTable) {
+        if (day == entry) return true;
+    }
+    return false;
+}
+
+// Seconds := ByteCount div Cps, kept to 16 bits. The one quotient that does
+// not fit in 32 bits, -2147483648 div -1, would trap the processor (idiv
+// raises a divide error), so division by -1 is done as a negation modulo 2^32.
+static uint16_t TransferSeconds(int32_t byteCount, int16_t cps) {
+    if (cps == -1) return static_cast<uint16_t>(0u - static_cast<uint32_t>(byteCount));
+    return static_cast<uint16_t>(byteCount / cps);
+}
+
+// One result line in the Zmodem driver's format, built in place at 255 so
+// that no chain of temporaries piles up on our small stack.
+static Text255 ConvertResultLine(const BridgeRecord& bridge, TextView r) {
+    const char* status = bridge.FirstBatch ? "e " : "E ";
+    if (r.length > 0 && r.chars[0] == 'H') status = "Z ";
+    if (r.length > 0 && r.chars[0] == 'h') status = "z ";
+
+    Text255 line = status;
+    Append(line.Span(), DateStamp());
+    Append(line.Span(), " ");
+    Append(line.Span(), TimeStamp());
+    Append(line.Span(), "  ");
+    Text255 word = NthWord(r, 11);
+    if (status[0] == 'Z') Append(line.Span(), IsMail(word) ? bridge.MailInbound : bridge.FileInbound);
+    Append(line.Span(), word);
+    Append(line.Span(), ", ");
+
+    word = NthWord(r, 2);
+    Append(line.Span(), word);
+    Append(line.Span(), " bytes, ");
+    int32_t byteCount = TextToLong(word);
+
+    word = NthWord(r, 5);
+    int16_t cps = static_cast<int16_t>(static_cast<uint16_t>(TextToLong(word)));
+    uint16_t seconds = 1;
+    if (cps == 9999 || cps == 0) {
+        word = "0"; // no measurable time: no usable rate
+    } else {
+        seconds = TransferSeconds(byteCount, cps);
+    }
+    Append(line.Span(), WordToText(seconds));
+    Append(line.Span(), " s, ");
+    Append(line.Span(), word);
+    Append(line.Span(), " cps");
+
+    word = NthWord(r, 7);
+    if (word != TextView("0")) {
+        Append(line.Span(), ", ");
+        Append(line.Span(), word);
+        Append(line.Span(), " errors");
+    }
+    return line;
+}
+
+// Batch #2: puts the inbound directories where batch #1 left placeholders.
+static void FillPlaceholder(const BridgeRecord& bridge, Text255& line) {
+    int at = Pos(FileInboundMark, line);
+    TextView dir = bridge.FileInbound;
+    if (at == 0) {
+        at = Pos(MailInboundMark, line);
+        dir = bridge.MailInbound;
+    }
+    if (at == 0) return;
+    Insert(dir, line.Span(), at + 1);
+    Delete(line.Span(), at, 1);
+}
+
+void ConvertResultLog(BridgeRecord& bridge) {
+    LogLine("Converting log files");
+    if (!FileExists(ResultLogName)) LogLine("Error: qvx~temp.log not found");
+
+    TextFile results;
+    TextFile zmodem;
+    TextFile deferred;
+    TextReset(results, ResultLogName);
+    CheckIo("ConvertResultLog/open", ResultLogName);
+    TextRewrite(zmodem, ZmodemLogName);
+    CheckIo("ConvertResultLog/create", ZmodemLogName);
+    if (bridge.FirstBatch) {
+        TextRewrite(deferred, DeferredLogName);
+        CheckIo("ConvertResultLog/create", DeferredLogName);
+        bridge.FileInbound = FileInboundMark;
+        bridge.MailInbound = MailInboundMark;
+    } else {
+        // Left by batch #1 of this session.
+        TextReset(deferred, DeferredLogName);
+        CheckIo("ConvertResultLog/open", DeferredLogName);
+    }
+
+    Text255 line;
+    while (!TextEof(results)) {
+        TextReadLine(results, line.Span());
+        CheckIo("ConvertResultLog/read", ResultLogName);
+        line = ConvertResultLine(bridge, line);
+        // "Z " lines of batch #1 wait for batch #2's directories.
+        bool defer = bridge.FirstBatch && line.At(1) == 'Z';
+        TextWriteLine(defer ? deferred : zmodem, line);
+        CheckIo("ConvertResultLog/write", defer ? DeferredLogName : ZmodemLogName);
+    }
+    if (!bridge.FirstBatch) {
+        while (!TextEof(deferred)) {
+            TextReadLine(deferred, line.Span());
+            CheckIo("ConvertResultLog/read", DeferredLogName);
+            FillPlaceholder(bridge, line);
+            TextWriteLine(zmodem, line);
+            CheckIo("ConvertResultLog/write", ZmodemLogName);
+        }
+    }
+
+    TextClose(results);
+    CheckIo("ConvertResultLog/close", ResultLogName);
+    TextClose(zmodem);
+    CheckIo("ConvertResultLog/close", ZmodemLogName);
+    TextClose(deferred);
+    CheckIo("ConvertResultLog/close", DeferredLogName);
+    DeleteFile(ResultLogName);
+    CheckIo("ConvertResultLog/delete", ResultLogName);
+    if (!bridge.FirstBatch) {
+        DeleteFile(DeferredLogName);
+        CheckIo("ConvertResultLog/delete", DeferredLogName);
+    }
+}

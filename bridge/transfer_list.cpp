@@ -1,0 +1,71 @@
+// The mailer's transfer list, in its Zmodem driver's form. In batch #1 it
+// names what to send: we write it out as quorvix.par, full paths one a line,
+// which HydraCom sends from in batch #2, and keep a file request aside to be
+// sent at once. In batch #2 it names the two inbound directories.
+#include "bridge.h"
+
+static bool IsCommentOrOption(TextView line) {
+    return line.length > 0 && (line.chars[0] == ';' || line.chars[0] == '-');
+}
+
+static bool Holds(TextView line, const char* piece) {
+    return Pos(piece, line) != 0;
+}
+
+// Batch #1: the list, already open, becomes quorvix.par.
+static void WriteSendList(BridgeRecord& bridge, TextFile& list) {
+    TextFile par;
+    TextRewrite(par, "quorvix.par");
+    CheckIo("ConvertTransferList/create", "quorvix.par");
+    Text255 line;
+    while (!TextEof(list)) {
+        TextReadLine(list, line.Span());
+        CheckIo("ConvertTransferList/read", bridge.ListName);
+        // An empty line names nothing: it would otherwise expand to the
+        // current directory and be sent as such. It leaves RequestName alone.
+        if (line.Empty()) continue;
+        // Every line decides again, so a request is sent only when the list
+        // ends with it (the mailer puts it last).
+        bool request = Holds(line, ".REQ") && !IsCommentOrOption(line) && !Holds(line, "\\");
+        bridge.RequestName = request ? line.View() : TextView();
+        if (IsCommentOrOption(line) || Holds(line, ".REQ")) continue;
+        if (!Holds(line, "\\")) line = ExpandPath(line);
+        TextWriteLine(par, line);
+        CheckIo("ConvertTransferList/write", "quorvix.par");
+    }
+    TextClose(par);
+    CheckIo("ConvertTransferList/close", "quorvix.par");
+}
+
+// Batch #2: the download directory and the mail directory; the last line of
+// each kind wins.
+static void ReadInboundDirectories(BridgeRecord& bridge, TextFile& list) {
+    Text255 line;
+    while (!TextEof(list)) {
+        TextReadLine(list, line.Span());
+        CheckIo("ConvertTransferList/read", bridge.ListName);
+        if (line.Empty()) continue;
+        if (!IsCommentOrOption(line) && !Holds(line, ".REQ") && Holds(line, "\\")) {
+            bridge.FileInbound = line;
+        }
+        if (Holds(line, "-fm:")) bridge.MailInbound = Copy(line, 5, 255);
+        if (Holds(line, "-fmx:")) bridge.MailInbound = Copy(line, 6, 255);
+    }
+}
+
+void ConvertTransferList(BridgeRecord& bridge) {
+    LogLine(TextView("Converting parameter file: ") + bridge.ListName);
+    if (!FileExists(bridge.ListName)) {
+        LogLine(TextView("Error: ") + bridge.ListName + " not found");
+    }
+    TextFile list;
+    TextReset(list, bridge.ListName);
+    CheckIo("ConvertTransferList/open", bridge.ListName);
+    if (bridge.FirstBatch) {
+        WriteSendList(bridge, list);
+    } else {
+        ReadInboundDirectories(bridge, list);
+    }
+    TextClose(list);
+    CheckIo("ConvertTransferList/close", bridge.ListName);
+}
