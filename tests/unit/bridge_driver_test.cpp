@@ -1,0 +1,188 @@
+// A run's start-up, the protocol run and the end of a run: the command tail,
+// the log entries and the exit code the mailer reads.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bridge_test_support.h"
+
+namespace {
+
+class Driver : public BridgeTree {
+protected:
+    void SetUp() override {
+        BridgeTree::SetUp();
+        ProtocolPath = "hydracom.exe";
+        unsetenv("QUORVIX");
+    }
+    void TearDown() override {
+        unsetenv("QUORVIX");
+        StartWithArguments({});
+        BridgeTree::TearDown();
+    }
+    // A HydraCom stand-in that notes its arguments and ends with Script.
+    void StandIn(const std::string& relative, const std::string& script) {
+        Write(relative, "#!/bin/sh\nprintf '%s\\n' \"$*\" > ARGS.TXT\n" + script + "\n");
+        std::filesystem::permissions(Host(relative), std::filesystem::perms::owner_all);
+    }
+};
+
+TEST_F(Driver, BannerForNoArgumentsOrAQuestionMarkAndNothingElse) {
+    const std::vector<std::vector<std::string>> cases = {{}, {"/?"}, {"-?"}, {"s?", "@ZMLIST"}};
+    for (const auto& arguments : cases) {
+        StartWithArguments(arguments);
+        EXPECT_EXIT(
+            {
+                dup2(STDERR_FILENO, STDOUT_FILENO);
+                StartUp(bridge);
+            },
+            testing::ExitedWithCode(0), "\r\nQuorvix v2.201, released 6.08.96\r\n.+\r\n\r\n$")
+            << testing::PrintToString(arguments);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(Host("XP")));
+}
+
+TEST_F(Driver, StartUpLogsAndCompletesTheTailForEachBatch) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string tail;
+        std::string batch;
+    } cases[] = {
+        {{"-c2", "-b38400", "s", "@ZMLIST"},
+         "res qvx~temp.log han hard por 2 spe 38400 rec hydtemp\\ sen ABCD0002.REQ", "1"},
+        // Batch #2 sends what batch #1 listed; the mailer gives no port then.
+        {{"r", "@ZMLIST"}, "res qvx~temp.log han hard rec hydtemp\\ sen @quorvix.par", "2"},
+    };
+    Write("XP/XPOINT.CFG", "LOGDIR=C:\\XP\\LOGS\r\n");
+    std::filesystem::create_directories(Host("XP/LOGS"));
+    Write("XP/ZMLIST", "C:\\OUT\\ABCD0001.PKT\r\nABCD0002.REQ\r\n");
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(Host("XP/LOGS/quorvix.log"));
+        StartWithArguments(c.arguments);
+        bridge = BridgeRecord{};
+        StartUp(bridge);
+        EXPECT_EQ(Str(bridge.ProtocolArgs), c.tail);
+        EXPECT_EQ(Str(LogFileName), "C:\\XP\\LOGS\\quorvix.log");
+        EXPECT_EQ(LogEntries("XP/LOGS/quorvix.log"),
+                  "; [Quorvix] Log File|Path to Quorvix version 2.201: " + Str(HomeDir) +
+                      "|Converting parameter file: ZMLIST|Starting mailer session batch #" + c.batch + "|");
+    }
+    EXPECT_EQ(Str(ProtocolPath), "hydracom.exe");
+}
+
+TEST_F(Driver, HydraComIsLookedForHereThenWhereQuorvixPoints) {
+    Write("XP/XPOINT.CFG", "");
+    Write("XP/ZMLIST", "");
+    StartWithArguments({"r", "@ZMLIST"});
+    setenv("QUORVIX", "C:\\HYD", 1);
+    StartUp(bridge);
+    EXPECT_EQ(Str(ProtocolPath), "C:\\HYD\\hydracom.exe");
+    // No LOGDIR: the log lies in the root of the drive.
+    EXPECT_EQ(Str(LogFileName), "\\quorvix.log");
+    EXPECT_TRUE(Exists("quorvix.log"));
+
+    ProtocolPath = "hydracom.exe";
+    StandIn("XP/HYDRACOM.EXE", "exit 0");
+    StartUp(bridge);
+    EXPECT_EQ(Str(ProtocolPath), "hydracom.exe");
+}
+
+TEST_F(Driver, MissingConfigurationEndsWithError2BeforeAnyLogEntry) {
+    StartWithArguments({"s", "@ZMLIST"});
+    EXPECT_STRICT_FAILURE(StartUp(bridge), 2, "Runtime error 002 at ReadConfigValue/open xpoint.cfg");
+    EXPECT_FALSE(Exists("quorvix.log"));
+}
+
+TEST_F(Driver, RunProtocolStartsHydraComAndRecordsItsStatus) {
+    struct Case {
+        bool firstBatch;
+        std::string script;
+        uint16_t status;
+    } cases[] = {
+        {true, "exit 0", 0},
+        {false, "exit 1", 1},
+        {true, "exit 255", 255},
+        // Ended by a signal: a non-zero high byte.
+        {false, "kill -9 $$", 0x109},
+    };
+    for (const Case& c : cases) {
+        StandIn("XP/HYDRACOM.EXE", c.script);
+        std::filesystem::remove_all(Host("XP/QUORVIX.LOG"));
+        bridge = BridgeRecord{};
+        bridge.FirstBatch = c.firstBatch;
+        bridge.ProtocolArgs = "res qvx~temp.log han hard por 2 rec hydtemp\\ sen @quorvix.par";
+        RunProtocol(bridge);
+        EXPECT_EQ(bridge.ProtocolStatus, c.status) << c.script;
+        EXPECT_EQ(Read("XP/ARGS.TXT"), "res qvx~temp.log han hard por 2 rec hydtemp\\ sen @quorvix.par\n");
+        EXPECT_EQ(LogEntries(), "; [Quorvix] Log File|Executing: hydracom.exe res qvx~temp.log han hard por 2 "
+                                "rec hydtemp\\ sen @quorvix.par|Errorlevel: " +
+                                    std::to_string(c.status) + "|");
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(Host("XP/HYDTEMP")));
+}
+
+TEST_F(Driver, HydTempIsMadeInBatchOneOnlyAndMayExistAlready) {
+    StandIn("XP/HYDRACOM.EXE", "exit 0");
+    RunProtocol(bridge);
+    EXPECT_FALSE(Exists("XP/HYDTEMP"));
+    bridge.FirstBatch = true;
+    RunProtocol(bridge);
+    Write("XP/HYDTEMP/ABCD0001.PKT", "mail");
+    RunProtocol(bridge);
+    EXPECT_EQ(IoErrorLatch, 0);
+    EXPECT_EQ(Read("XP/HYDTEMP/ABCD0001.PKT"), "mail");
+}
+
+TEST_F(Driver, MissingHydraComEndsTheRunWith13) {
+    ProtocolPath = "C:\\NONE\\hydracom.exe";
+    for (bool firstBatch : {true, false}) {
+        std::filesystem::remove_all(Host("XP/QUORVIX.LOG"));
+        bridge.FirstBatch = firstBatch;
+        EXPECT_EXIT(RunProtocol(bridge), testing::ExitedWithCode(13), "");
+        std::string batch = firstBatch ? "1" : "2";
+        EXPECT_EQ(LogEntries(), "; [Quorvix] Log File|Error: C:\\NONE\\hydracom.exe not found.|Quorvix 2.201 "
+                                "terminated. Errorlevel: 13|Mailer session batch #" +
+                                    batch + " terminated.|" + (firstBatch ? "" : "|"));
+    }
+    EXPECT_FALSE(Exists("XP/ZMTEMP.LOG"));
+}
+
+TEST_F(Driver, FinishRunMapsHydraComsStatusToTheExitCode) {
+    struct Case {
+        uint16_t status;
+        int exitCode;
+    } cases[] = {{0, 0}, {1, 1}, {255, 1}, {2, 0}, {0x109, 0}, {256, 0}};
+    for (const Case& c : cases) {
+        Write("XP/QVX~TEMP.LOG", "");
+        std::filesystem::remove_all(Host("XP/QUORVIX.LOG"));
+        bridge = BridgeRecord{};
+        bridge.FirstBatch = true;
+        bridge.ProtocolStatus = c.status;
+        if (c.exitCode != 0) {
+            EXPECT_EXIT(FinishRun(bridge), testing::ExitedWithCode(c.exitCode), "") << c.status;
+        } else {
+            FinishRun(bridge);
+            EXPECT_EQ(bridge.ExitCode, 0) << c.status;
+        }
+        EXPECT_EQ(LogEntries(), "; [Quorvix] Log File|Converting log files|Quorvix 2.201 terminated. Errorlevel: " +
+                                    std::to_string(c.exitCode) + "|Mailer session batch #1 terminated.|")
+            << c.status;
+    }
+}
+
+TEST_F(Driver, SecondBatchPlacesTheFilesAndClosesTheSessionInTheLog) {
+    Write("XP/QVX~TEMP.LOG", "");
+    Write("XP/XPTEMP.LOG", "");
+    Write("XP/QUORVIX.PAR", "");
+    Write("XP/HYDTEMP/ABCD0001.PKT", "mail");
+    FinishRun(bridge);
+    EXPECT_EQ(Read("XP/ABCD0001.PKT"), "mail");
+    EXPECT_FALSE(Exists("XP/HYDTEMP"));
+    EXPECT_EQ(LogEntries(), "; [Quorvix] Log File|Converting log files|Quorvix 2.201 terminated. Errorlevel: 0|"
+                            "Mailer session batch #2 terminated.||");
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+// HydraCom's result log becomes zmtemp.log; batch #1's received files wait
+// in xptemp.log for batch #2's directories.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bridge_test_support.h"
+
+namespace {
+
+TEST(NthWord, CountsRunsOfBlanksAsOneAndDropsALastOneCharacterWord) {
+    struct Case {
+        const char* line;
+        int n;
+        std::string word;
+    } cases[] = {
+        {"a bb ccc", 1, "a"},   {"a bb ccc", 2, "bb"}, {"a bb ccc", 3, "ccc"}, {"a bb ccc", 4, ""},
+        {"  x   yy ", 2, "yy"}, {"  x   yy", 1, "x"},  {"a\tb cc", 1, "a\tb"}, {"", 1, ""},
+        // A one-character word that is the line's last character reads empty.
+        {"ab c", 2, ""},        {"x", 1, ""},          {"ab c ", 2, "c"},      {"ab cd", 2, "cd"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Str(NthWord(c.line, c.n)), c.word) << '"' << c.line << "\" word " << c.n;
+    }
+}
+
+// A result line as HydraCom writes it: status, bytes, cps, errors, name.
+std::string Hydra(char status, const std::string& bytes, const std::string& cps, const std::string& errors,
+                  const std::string& name) {
+    return std::string(1, status) + " " + bytes + " 38400 bps " + cps + " cps " + errors + " errors     0 1024 " +
+           name + " -1";
+}
+
+// zmtemp.log lines with the stamp "MM-DD-YY HH:MM:SS" after the status cut out.
+std::vector<std::string> Unstamped(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (line.size() >= 19 && line[4] == '-' && line[13] == ':') line.erase(2, 17);
+        lines.push_back(line);
+        start = end + 2;
+    }
+    return lines;
+}
+
+struct LineCase {
+    std::string result;
+    std::string zmodem; // without the stamp
+};
+
+void PrintTo(const LineCase& c, std::ostream* out) {
+    *out << c.result;
+}
+
+class ResultLine : public BridgeTree, public testing::WithParamInterface<LineCase> {};
+
+// Batch #2 with both inbound directories known.
+TEST_P(ResultLine, ConvertsToTheZmodemFormat) {
+    Write("XP/QVX~TEMP.LOG", GetParam().result + "\r\n");
+    Write("XP/XPTEMP.LOG", "");
+    bridge.MailInbound = "C:\\XP\\MAIL\\";
+    bridge.FileInbound = "C:\\XP\\FILES\\";
+    ConvertResultLog(bridge);
+    EXPECT_EQ(Unstamped(Read("XP/ZMTEMP.LOG")), std::vector<std::string>{GetParam().zmodem});
+}
+
+const LineCase LineCases[] = {
+    // Received mail and files by the name's extension, exactly and case-sensitively.
+    {Hydra('H', "   800", "400", "0", "ABCD0001.PKT"), "Z   C:\\XP\\MAIL\\ABCD0001.PKT, 800 bytes, 2 s, 400 cps"},
+    {Hydra('H', "800", "400", "0", "ABCD0001.MO1"), "Z   C:\\XP\\MAIL\\ABCD0001.MO1, 800 bytes, 2 s, 400 cps"},
+    {Hydra('H', "800", "400", "0", "ABCD0001.SUZ"), "Z   C:\\XP\\MAIL\\ABCD0001.SUZ, 800 bytes, 2 s, 400 cps"},
+    {Hydra('H', "800", "400", "0", "ABCD0001.ZIP"), "Z   C:\\XP\\FILES\\ABCD0001.ZIP, 800 bytes, 2 s, 400 cps"},
+    {Hydra('H', "800", "400", "0", "abcd0001.pkt"), "Z   C:\\XP\\FILES\\abcd0001.pkt, 800 bytes, 2 s, 400 cps"},
+    {Hydra('H', "800", "400", "0", "abcd0001.mo1"), "Z   C:\\XP\\FILES\\abcd0001.mo1, 800 bytes, 2 s, 400 cps"},
+    // Without a "." the name's own first characters decide.
+    {Hydra('H', "800", "400", "0", "PKTDATA"), "Z   C:\\XP\\MAIL\\PKTDATA, 800 bytes, 2 s, 400 cps"},
+    {Hydra('H', "800", "400", "0", "README"), "Z   C:\\XP\\FILES\\README, 800 bytes, 2 s, 400 cps"},
+    // Sent files keep their path; anything else is a failure of batch #2.
+    {Hydra('h', "800", "400", "0", "C:\\OUT\\FILE.ZIP"), "z   C:\\OUT\\FILE.ZIP, 800 bytes, 2 s, 400 cps"},
+    {Hydra('X', "800", "400", "0", "OTHER.ZIP"), "E   OTHER.ZIP, 800 bytes, 2 s, 400 cps"},
+    {Hydra('r', "800", "400", "0", "OTHER.PKT"), "E   OTHER.PKT, 800 bytes, 2 s, 400 cps"},
+    // Rates without a usable value, and the division truncated.
+    {Hydra('h', "800", "0", "0", "F"), "z   F, 800 bytes, 1 s, 0 cps"},
+    {Hydra('h', "800", "9999", "0", "F"), "z   F, 800 bytes, 1 s, 0 cps"},
+    {Hydra('h', "800", "65536", "0", "F"), "z   F, 800 bytes, 1 s, 0 cps"},
+    {Hydra('h', "799", "400", "0", "F"), "z   F, 799 bytes, 1 s, 400 cps"},
+    {Hydra('h', "399", "400", "0", "F"), "z   F, 399 bytes, 0 s, 400 cps"},
+    {Hydra('h', "x12", "400", "0", "F"), "z   F, x12 bytes, 0 s, 400 cps"},
+    // Seconds keep their low 16 bits; -2147483648 div -1 must not trap.
+    {Hydra('h', "70000", "1", "0", "F"), "z   F, 70000 bytes, 4464 s, 1 cps"},
+    {Hydra('h', "-800", "400", "0", "F"), "z   F, -800 bytes, 65534 s, 400 cps"},
+    {Hydra('h', "100000", "-1", "0", "F"), "z   F, 100000 bytes, 31072 s, -1 cps"},
+    {Hydra('h', "-2147483648", "-1", "0", "F"), "z   F, -2147483648 bytes, 0 s, -1 cps"},
+    {Hydra('h', "-2147483648", "65535", "0", "F"), "z   F, -2147483648 bytes, 0 s, 65535 cps"},
+    // Errors appear unless the count is the text "0".
+    {Hydra('h', "800", "400", "00", "F"), "z   F, 800 bytes, 2 s, 400 cps, 00 errors"},
+    {Hydra('h', "800", "400", "3", "F"), "z   F, 800 bytes, 2 s, 400 cps, 3 errors"},
+    // Malformed lines give empty words and zero values.
+    {"H 1 2 3 4 5 6 7 8 9 X", "Z   C:\\XP\\FILES\\, 1 bytes, 0 s, 4 cps, 6 errors"},
+    {"H", "Z   C:\\XP\\FILES\\,  bytes, 1 s, 0 cps,  errors"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ResultLine, testing::ValuesIn(LineCases));
+
+using ResultLog = BridgeTree;
+
+TEST_F(ResultLog, FirstBatchDefersReceivedFilesAndSecondBatchPlacesThemLast) {
+    Write("XP/QVX~TEMP.LOG", CrLfLines({Hydra('H', "800", "400", "0", "ABCD0001.PKT"),
+                                        Hydra('h', "500", "250", "0", "C:\\XP\\FILE.ZIP"),
+                                        Hydra('X', "100", "9999", "1", "OTHER.ZIP"),
+                                        Hydra('H', "900", "300", "0", "README.TXT")}));
+    bridge.FirstBatch = true;
+    ConvertResultLog(bridge);
+    EXPECT_EQ(Unstamped(Read("XP/ZMTEMP.LOG")),
+              (std::vector<std::string>{"z   C:\\XP\\FILE.ZIP, 500 bytes, 2 s, 250 cps",
+                                        "e   OTHER.ZIP, 100 bytes, 1 s, 0 cps, 1 errors"}));
+    EXPECT_EQ(Unstamped(Read("XP/XPTEMP.LOG")),
+              (std::vector<std::string>{"Z   \xFA" "ABCD0001.PKT, 800 bytes, 2 s, 400 cps",
+                                        "Z   \xFE" "README.TXT, 900 bytes, 3 s, 300 cps"}));
+    EXPECT_EQ(Str(bridge.MailInbound), "\xFA");
+    EXPECT_EQ(Str(bridge.FileInbound), "\xFE");
+    EXPECT_FALSE(Exists("XP/QVX~TEMP.LOG"));
+
+    // Batch #2: its own lines first, then batch #1's with the directories in.
+    Write("XP/QVX~TEMP.LOG", CrLfLines({Hydra('H', "1000", "500", "0", "ABCD0003.TU0")}));
+    Write("XP/XPTEMP.LOG", Read("XP/XPTEMP.LOG") + "Z no placeholder\r\n");
+    bridge = BridgeRecord{};
+    bridge.MailInbound = "C:\\XP\\MAIL\\";
+    ConvertResultLog(bridge);
+    EXPECT_EQ(Unstamped(Read("XP/ZMTEMP.LOG")),
+              (std::vector<std::string>{"Z   C:\\XP\\MAIL\\ABCD0003.TU0, 1000 bytes, 2 s, 500 cps",
+                                        "Z   C:\\XP\\MAIL\\ABCD0001.PKT, 800 bytes, 2 s, 400 cps",
+                                        "Z   README.TXT, 900 bytes, 3 s, 300 cps", "Z no placeholder"}));
+    EXPECT_FALSE(Exists("XP/QVX~TEMP.LOG"));
+    EXPECT_FALSE(Exists("XP/XPTEMP.LOG"));
+    EXPECT_EQ(LogEntries(), "; [Quorvix] Log File|Converting log files|Converting log files|");
+}
+
+TEST_F(ResultLog, EmptyResultLogGivesAnEmptyZmodemLog) {
+    Write("XP/QVX~TEMP.LOG", "");
+    bridge.FirstBatch = true;
+    ConvertResultLog(bridge);
+    EXPECT_EQ(Read("XP/ZMTEMP.LOG"), "");
+    EXPECT_EQ(Read("XP/XPTEMP.LOG"), "");
+}
+
+TEST_F(ResultLog, MissingResultLogEndsWithError2AndKeepsTheOldZmodemLog) {
+    Write("XP/ZMTEMP.LOG", "old\r\n");
+    EXPECT_STRICT_FAILURE(ConvertResultLog(bridge), 2, "Runtime error 002 at ConvertResultLog/open qvx~temp.log");
+    EXPECT_EQ(Read("XP/ZMTEMP.LOG"), "old\r\n");
+    EXPECT_NE(LogEntries().find("|Error: qvx~temp.log not found|"), std::string::npos) << LogEntries();
+}
+
+TEST_F(ResultLog, SecondBatchWithoutTheFirstEndsWithError2) {
+    Write("XP/QVX~TEMP.LOG", CrLfLines({Hydra('h', "800", "400", "0", "F")}));
+    EXPECT_STRICT_FAILURE(ConvertResultLog(bridge), 2, "Runtime error 002 at ConvertResultLog/open xptemp.log");
+    EXPECT_EQ(Read("XP/ZMTEMP.LOG"), "");
+    EXPECT_TRUE(Exists("XP/QVX~TEMP.LOG"));
+}
+
+} // namespace
