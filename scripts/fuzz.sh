@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of tests/fuzz/ with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs each for a bounded time, starting from
+# the kept corpus in tests/fuzz/corpus/<target>/ (new finds go to
+# build/fuzz/corpus/, so the kept corpus only changes when someone copies them).
+#   scripts/fuzz.sh [SECONDS_PER_TARGET]   (default 60)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-60}
+out="$root/build/fuzz"
+mkdir -p "$out"
+command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ is missing (apt-get install clang)" >&2; exit 1; }
+
+shared=()
+for f in "$root"/common/*.cpp "$root"/bridge/*.cpp "$root"/platform/host/*.cpp; do
+  case "$f" in */bridge_main.cpp|*/host_main.cpp) continue ;; esac
+  shared+=("$f")
+done
+flags=(-std=c++20 -g -O1 -fno-exceptions -fno-rtti -fsanitize=fuzzer,address,undefined
+       -fno-sanitize-recover=all -I"$root" -I"$root/platform")
+
+status=0
+for target in "$root"/tests/fuzz/fuzz_*.cpp; do
+  name=$(basename "$target" .cpp)
+  clang++ "${flags[@]}" "$target" "${shared[@]}" -o "$out/$name"
+  kept="$root/tests/fuzz/corpus/$name"
+  found="$out/corpus/$name"
+  mkdir -p "$kept" "$found"
+  echo "== $name: $seconds s"
+  if ! (cd "$out" && "./$name" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+          -print_final_stats=1 "$found" "$kept" >"$out/$name.log" 2>&1); then
+    echo "$name FAILED; the report ends:"; tail -n 40 "$out/$name.log"; status=1
+  else
+    grep -E "stat::number_of_executed_units|stat::new_units_added" "$out/$name.log" | tr '\n' ' '; echo
+  fi
+done
+exit $status
