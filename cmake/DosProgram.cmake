@@ -1,0 +1,92 @@
+# Real-mode DOS executables from the host g++.
+#
+#   quorvix_dos_program(<target> OUTPUT <NAME.EXE> STACK <bytes> SOURCES <files...>)
+#
+# compiles Sources with the DOS flags, links them with our runtime
+# (platform/dos/) into an ELF file (with a map file beside it) and copies its
+# MZ image to ${QUORVIX_DOS_DIR}/<NAME.EXE>. The program is a "tiny" one: code,
+# data, bss and a Stack of the given size share one 64 KB segment, and the MZ
+# header asks DOS for exactly that much memory, so that a program we start gets
+# the rest.
+#
+# Run as a script (cmake -DEXE=... -P DosProgram.cmake) it prints the size of
+# an executable and the memory DOS gives it; the build does that after each
+# link.
+
+if(CMAKE_SCRIPT_MODE_FILE)
+  file(SIZE ${EXE} size)
+  # MZ header: pages of 512 bytes at 4, header paragraphs at 8, MINALLOC at 0Ah.
+  file(READ ${EXE} header LIMIT 12 HEX)
+  string(SUBSTRING ${header} 8 4 pages_hex)
+  string(SUBSTRING ${header} 16 4 header_hex)
+  string(SUBSTRING ${header} 20 4 minalloc_hex)
+  foreach(field pages header minalloc)
+    string(SUBSTRING ${${field}_hex} 0 2 low)
+    string(SUBSTRING ${${field}_hex} 2 2 high)
+    math(EXPR ${field} "0x${high}${low}")
+  endforeach()
+  # PSP + load image + MINALLOC, the block DOS allocates.
+  math(EXPR image "(${size} - ${header} * 16 + 15) / 16")
+  math(EXPR paragraphs "16 + ${image} + ${minalloc}")
+  get_filename_component(name ${EXE} NAME)
+  message("${name}: ${size} bytes, ${paragraphs} paragraphs of memory (MINALLOC = MAXALLOC = ${minalloc})")
+  return()
+endif()
+
+set(QUORVIX_DOS_RUNTIME_DIR ${CMAKE_CURRENT_LIST_DIR}/../platform/dos)
+get_filename_component(QUORVIX_DOS_RUNTIME_DIR ${QUORVIX_DOS_RUNTIME_DIR} ABSOLUTE)
+set(QUORVIX_DOS_PROGRAM_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
+
+# Compile options of every DOS object: 32-bit code with operand-size prefixes
+# that runs in real mode on a 386, no library beyond stdint.h and stddef.h.
+add_library(quorvix_dos_options INTERFACE)
+target_link_libraries(quorvix_dos_options INTERFACE quorvix_warnings)
+target_include_directories(quorvix_dos_options INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform)
+target_compile_options(quorvix_dos_options INTERFACE
+  -m16 -march=i386 -Os -ffreestanding -fno-pic -fno-pie
+  -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
+  -fcf-protection=none -mgeneral-regs-only -mpreferred-stack-boundary=2 -mregparm=3
+  --param=min-pagesize=0 -fno-delete-null-pointer-checks
+  -fomit-frame-pointer -ffunction-sections -fdata-sections
+  $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>)
+
+# The runtime, compiled once for every DOS program.
+file(GLOB QUORVIX_DOS_RUNTIME_SOURCES CONFIGURE_DEPENDS
+  ${QUORVIX_DOS_RUNTIME_DIR}/*.cpp ${QUORVIX_DOS_RUNTIME_DIR}/*.S)
+add_library(quorvix_dos_runtime OBJECT ${QUORVIX_DOS_RUNTIME_SOURCES})
+target_link_libraries(quorvix_dos_runtime PRIVATE quorvix_dos_options)
+
+file(MAKE_DIRECTORY ${QUORVIX_DOS_DIR})
+
+function(quorvix_dos_program target)
+  cmake_parse_arguments(PARSE_ARGV 1 DOS "" "OUTPUT;STACK" "SOURCES")
+  if(NOT DOS_OUTPUT OR NOT DOS_STACK OR NOT DOS_SOURCES)
+    message(FATAL_ERROR "quorvix_dos_program(${target}): OUTPUT, STACK and SOURCES are required")
+  endif()
+  set(elf ${CMAKE_CURRENT_BINARY_DIR}/${target}.elf)
+  set(exe ${QUORVIX_DOS_DIR}/${DOS_OUTPUT})
+  set(script ${QUORVIX_DOS_RUNTIME_DIR}/dos_program.ld)
+
+  add_executable(${target} ${DOS_SOURCES} $<TARGET_OBJECTS:quorvix_dos_runtime>)
+  target_link_libraries(${target} PRIVATE quorvix_dos_options)
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME ${target}.elf
+    SUFFIX ""
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    LINK_DEPENDS ${script})
+  # g++ only drives ld here: no start files, no libraries, our script. The
+  # stack size must be known before the script computes the MZ header.
+  target_link_options(${target} PRIVATE
+    -m16 -nostdlib -nostartfiles -static -no-pie
+    LINKER:--defsym=__stack_size=${DOS_STACK}
+    LINKER:-T,${script}
+    LINKER:--gc-sections
+    LINKER:--no-warn-rwx-segments
+    LINKER:--build-id=none
+    LINKER:-Map=${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} -O binary ${elf} ${exe}
+    COMMAND ${CMAKE_COMMAND} -DEXE=${exe} -P ${QUORVIX_DOS_PROGRAM_SCRIPT}
+    BYPRODUCTS ${exe}
+    VERBATIM)
+endfunction()

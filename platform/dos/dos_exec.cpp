@@ -1,0 +1,96 @@
+// Starting another program, and the interrupt vectors we take over.
+#include "dos_runtime.h"
+
+#include "platform.h"
+
+namespace {
+
+constexpr uint8_t CriticalErrorVector = 0x24;
+
+// The vector we do not hold right now: the one found at start-up while ours
+// is installed, ours while SwapVectors has put the original back.
+uint16_t otherOffset;
+uint16_t otherSegment;
+
+void GetVector(uint8_t number, uint16_t& offset, uint16_t& segment) {
+    DosRegisters regs;
+    regs.ax = static_cast<uint16_t>(0x3500 | number);
+    DosCall(regs);
+    offset = regs.bx;
+    segment = regs.es;
+}
+
+void SetVector(uint8_t number, uint16_t offset, uint16_t segment) {
+    DosRegisters regs;
+    regs.ax = static_cast<uint16_t>(0x2500 | number);
+    regs.dx = offset;
+    regs.ds = segment;
+    DosCall(regs);
+}
+
+// The FCBs DOS copies into the child's PSP: no drive, blank names.
+struct BlankFcb {
+    uint8_t drive;
+    char name[11];
+    uint8_t rest[4];
+};
+const BlankFcb blankFcb = {0, {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, {0, 0, 0, 0}};
+
+struct [[gnu::packed]] ExecParameters {
+    uint16_t environment;  // 0: a copy of ours
+    uint16_t tailOffset, tailSegment;
+    uint16_t fcb1Offset, fcb1Segment;
+    uint16_t fcb2Offset, fcb2Segment;
+};
+
+}  // namespace
+
+void DosVectorsStart() {
+    // Before DOS 3.1 the handler cannot answer "fail".
+    uint16_t version = DosVersion();
+    uint16_t major = version & 0xFF, minor = version >> 8;
+    DosCriticalAnswer = major > 3 || (major == 3 && minor >= 10) ? 3 : 2;
+    GetVector(CriticalErrorVector, otherOffset, otherSegment);
+    SetVector(CriticalErrorVector, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&DosCriticalHandler)),
+              OwnSegment());
+}
+
+void SwapVectors() {
+    uint16_t offset, segment;
+    GetVector(CriticalErrorVector, offset, segment);
+    SetVector(CriticalErrorVector, otherOffset, otherSegment);
+    otherOffset = offset;
+    otherSegment = segment;
+}
+
+uint16_t DosExec(const char* path, const char* tail, uint16_t& status) {
+    status = 0;
+    // Count byte, a blank, the text (126 characters at most: the child's PSP
+    // has room for 127 after the count), CR.
+    uint8_t commandTail[129];
+    uint8_t n = 0;
+    while (n < 126 && tail[n] != '\0') {
+        commandTail[2 + n] = static_cast<uint8_t>(tail[n]);
+        ++n;
+    }
+    if (n > 0) {
+        commandTail[0] = static_cast<uint8_t>(n + 1);
+        commandTail[1] = ' ';
+        commandTail[2 + n] = '\r';
+    } else {
+        commandTail[0] = 0;
+        commandTail[1] = '\r';
+    }
+    uint16_t segment = OwnSegment();
+    uint16_t fcb = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&blankFcb));
+    ExecParameters parameters = {0, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(commandTail)), segment,
+                                 fcb, segment, fcb, segment};
+    uint16_t error = DosExecCall(path, &parameters);
+    if (error != 0) return error;
+    // Read once: some DOS versions clear it.
+    DosRegisters regs;
+    regs.ax = 0x4D00;
+    DosCall(regs);
+    status = regs.ax;
+    return 0;
+}

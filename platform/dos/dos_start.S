@@ -1,0 +1,26 @@
+/* Program entry. DOS jumps here with CS = DS = ES = SS = our PSP (the MZ
+ * header's CS and SS of FFF0h). Everything else runs in C++: this only makes
+ * the machine fit for it.
+ */
+    .code16
+    .section .note.GNU-stack, "", @progbits
+
+    .section .text.dos_start, "ax", @progbits
+    .globl _start
+    .type _start, @function
+_start:
+    cld
+    /* DOS set SP from the header already; the upper half of ESP is another
+     * matter, and GCC addresses the stack through ESP. */
+    movl $__stack_top, %esp
+    /* DOS does not clear the bss. */
+    movw $__bss_start, %di
+    movw $__bss_end, %cx
+    subw %di, %cx
+    xorw %ax, %ax
+    rep stosb
+    calll DosRuntimeMain
+    /* DosRuntimeMain ends the program itself; should it ever return: */
+    movw $0x4C00, %ax
+    int $0x21
+    .size _start, . - _start
