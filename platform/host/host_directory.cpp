@@ -1,0 +1,69 @@
+// Directory entries: delete, rename, make and remove directories, attributes.
+#include <errno.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host_internal.h"
+#include "platform.h"
+
+namespace {
+constexpr uint16_t ErrorCurrentDirectory = 16;
+} // namespace
+
+uint16_t DosDelete(const char* path) {
+    HostPath host;
+    if (uint16_t error = ResolveDosPath(path, host)) return error;
+    struct stat info;
+    if (lstat(host.path, &info) != 0) return DosErrorFromErrno(errno);
+    if (S_ISDIR(info.st_mode) || IsReadOnlyMode(info.st_mode)) return ErrorAccessDenied;
+    if (unlink(host.path) != 0) return DosErrorFromErrno(errno);
+    return 0;
+}
+
+uint16_t DosRename(const char* from, const char* to) {
+    HostPath source;
+    HostPath target;
+    if (uint16_t error = ResolveDosPath(from, source)) return error;
+    if (uint16_t error = ResolveDosPath(to, target)) return error;
+    if (source.drive != target.drive) return ErrorNotSameDevice;
+    struct stat info;
+    if (lstat(source.path, &info) != 0) return DosErrorFromErrno(errno);
+    // The host would replace an existing target; DOS refuses (this also
+    // covers a new name that differs from the old one only in letter case).
+    if (lstat(target.path, &info) == 0) return ErrorAccessDenied;
+    if (rename(source.path, target.path) != 0) return DosErrorFromErrno(errno);
+    return 0;
+}
+
+uint16_t DosMakeDir(const char* path) {
+    HostPath host;
+    if (uint16_t error = ResolveDosPath(path, host)) return error;
+    struct stat info;
+    if (lstat(host.path, &info) == 0) return ErrorAccessDenied;
+    if (mkdir(host.path, 0777) != 0) return errno == ENOENT ? ErrorPathNotFound : DosErrorFromErrno(errno);
+    return 0;
+}
+
+uint16_t DosRemoveDir(const char* path) {
+    HostPath host;
+    if (uint16_t error = ResolveDosPath(path, host)) return error;
+    struct stat info;
+    if (stat(host.path, &info) != 0 || !S_ISDIR(info.st_mode)) return ErrorPathNotFound;
+    struct stat current;
+    if (stat(".", &current) == 0 && current.st_dev == info.st_dev && current.st_ino == info.st_ino)
+        return ErrorCurrentDirectory;
+    if (host.atRoot) return ErrorAccessDenied;
+    if (rmdir(host.path) != 0) return DosErrorFromErrno(errno);
+    return 0;
+}
+
+uint16_t DosGetAttributes(const char* path, uint8_t& attributes) {
+    attributes = 0;
+    HostPath host;
+    if (uint16_t error = ResolveDosPath(path, host)) return error;
+    struct stat info;
+    if (stat(host.path, &info) != 0) return DosErrorFromErrno(errno);
+    attributes = DosAttributesFromMode(info.st_mode);
+    return 0;
+}

@@ -1,0 +1,116 @@
+// File handles: host file descriptors used as DOS handles.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host_internal.h"
+#include "platform.h"
+
+namespace {
+
+constexpr uint16_t ErrorTooManyOpenFiles = 4;
+constexpr uint16_t ErrorInvalidFunction = 1;
+constexpr uint16_t ErrorInvalidAccess = 12;
+
+bool IsOpenForReadingOnly(int handle) {
+    int flags = fcntl(handle, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) == O_RDONLY;
+}
+
+// A read or write that the host refused. EBADF on a handle that is open
+// means it was opened for the other direction: DOS calls that access denied.
+uint16_t TransferError(int handle, int error) {
+    if (error == EBADF && fcntl(handle, F_GETFL) >= 0) return ErrorAccessDenied;
+    return DosErrorFromErrno(error);
+}
+
+uint16_t HandleFromDescriptor(int descriptor, uint16_t& handle) {
+    if (descriptor < 0) return DosErrorFromErrno(errno);
+    if (descriptor > 0xFFFF) {
+        close(descriptor);
+        return ErrorTooManyOpenFiles;
+    }
+    handle = static_cast<uint16_t>(descriptor);
+    return 0;
+}
+
+} // namespace
+
+uint16_t DosOpen(const char* path, uint8_t mode, uint16_t& handle) {
+    // The bits above the access code ask for sharing and inheritance, which
+    // the host does not have.
+    uint8_t access = mode & 0x07;
+    if (access > OpenReadWrite) return ErrorInvalidAccess;
+    HostPath host;
+    if (uint16_t error = ResolveDosPath(path, host)) return error;
+    struct stat info;
+    if (stat(host.path, &info) != 0) return DosErrorFromErrno(errno);
+    if (S_ISDIR(info.st_mode)) return ErrorAccessDenied;
+    if (access != OpenRead && IsReadOnlyMode(info.st_mode)) return ErrorAccessDenied;
+    int flags = access == OpenRead ? O_RDONLY : access == OpenWrite ? O_WRONLY : O_RDWR;
+    return HandleFromDescriptor(open(host.path, flags | O_CLOEXEC), handle);
+}
+
+uint16_t DosCreate(const char* path, uint16_t& handle) {
+    HostPath host;
+    if (uint16_t error = ResolveDosPath(path, host)) return error;
+    struct stat info;
+    if (stat(host.path, &info) == 0 && (S_ISDIR(info.st_mode) || IsReadOnlyMode(info.st_mode)))
+        return ErrorAccessDenied;
+    return HandleFromDescriptor(open(host.path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666),
+                                handle);
+}
+
+uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
+    done = 0;
+    ssize_t got;
+    do got = read(handle, buffer, count);
+    while (got < 0 && errno == EINTR);
+    if (got < 0) return TransferError(handle, errno);
+    done = static_cast<uint16_t>(got);
+    return 0;
+}
+
+uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done) {
+    done = 0;
+    if (count == 0) {
+        off_t position = lseek(handle, 0, SEEK_CUR);
+        if (position < 0) return errno == ESPIPE ? 0 : TransferError(handle, errno);
+        if (ftruncate(handle, position) == 0) return 0;
+        // A device cannot be truncated, and DOS does nothing there.
+        if (errno == EINVAL && !IsOpenForReadingOnly(handle)) return 0;
+        if (errno == EINVAL) return ErrorAccessDenied;
+        return TransferError(handle, errno);
+    }
+    const char* bytes = static_cast<const char*>(buffer);
+    size_t total = 0;
+    while (total < count) {
+        ssize_t put = write(handle, bytes + total, count - total);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            // A full disk, like any failure after part of the data went
+            // out, shows only as a short count, as on DOS.
+            if (put == 0 || total > 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
+            return TransferError(handle, errno);
+        }
+        total += static_cast<size_t>(put);
+    }
+    done = static_cast<uint16_t>(total);
+    return 0;
+}
+
+uint16_t DosSeek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t& position) {
+    position = 0;
+    if (origin > SeekFromEnd) return ErrorInvalidFunction;
+    int whence = origin == SeekFromStart ? SEEK_SET : origin == SeekFromCurrent ? SEEK_CUR : SEEK_END;
+    off_t result = lseek(handle, offset, whence);
+    if (result < 0) return errno == ESPIPE ? 0 : DosErrorFromErrno(errno);
+    position = result > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(result);
+    return 0;
+}
+
+uint16_t DosClose(uint16_t handle) {
+    if (close(handle) != 0 && errno != EINTR) return DosErrorFromErrno(errno);
+    return 0;
+}
