@@ -15,9 +15,20 @@ Text255 UpcaseText(TextView text);
 // XpDir from XP, XPOINT or CROSSPOINT, the first that is set and not empty.
 void LocateCrossPoint();
 
+// install_driver.cpp holds the dialogue, from the title to the last line;
+// ProgramMain (install_main.cpp) runs it and exits with code 0.
+void RunInstallation();
+
 // install_driver.cpp holds the dialogue; these do the work after "yes".
 void RemoveOlderInstallations(); // remove_older.cpp
 void MoveToBackup(TextView name);
 int32_t FileSizeOf(TextView path);
 void InstallFiles();             // install_files.cpp
 void CopyToTarget(TextView name);
+// True when both distribution files stand in the current directory and are
+// not the very files in XpDir; otherwise writes "Error: NAME not found.", an
+// empty line and "Installation aborted." and returns false. Changes nothing.
+bool DistributionPresent();
+// Set by CopyToTarget when its source is missing: the installation did not
+// complete.
+extern bool CopyMissed;

@@ -1,0 +1,125 @@
+// The installer's dialogue: title, CrossPoint's directory, the checks that
+// keep a second installation out, the confirmation, and then the work.
+//
+// Keys and lines come from standard input, so an installation can also run
+// unattended from an answer file. Answers that run out before the dialogue
+// does end it as a refusal would: nothing is changed.
+#include "install.h"
+
+#include "platform.h"
+
+BoundedString<79> XpDir;
+bool XpFound = false;
+bool Removed = false;
+char Answer = '\0';
+
+static const char PathPrompt[] = "Path to CrossPoint: ";
+static const uint8_t TitleAttribute = 0x1F; // white on blue
+
+char UpcaseGerman(char c) {
+    switch (static_cast<uint8_t>(c)) {
+    case 0x81: return static_cast<char>(0x9A); // u umlaut
+    case 0x84: return static_cast<char>(0x8E); // a umlaut
+    case 0x94: return static_cast<char>(0x99); // o umlaut
+    default: return UpCase(c);
+    }
+}
+
+Text255 UpcaseText(TextView text) {
+    Text255 result(text);
+    for (unsigned i = 0; i < result.length; ++i) result.chars[i] = UpcaseGerman(result.chars[i]);
+    return result;
+}
+
+void LocateCrossPoint() {
+    XpDir = EnvironmentValue("XP");
+    if (XpDir.Empty()) XpDir = EnvironmentValue("XPOINT");
+    if (XpDir.Empty()) XpDir = EnvironmentValue("CROSSPOINT");
+    XpDir = UpcaseText(AddBackslash(XpDir));
+}
+
+static bool IsAcceptedKey(char key) {
+    return key == 0x1B || key == 'J' || key == 'N' || key == 'Y';
+}
+
+static bool IsYesKey(char key) {
+    return key == 'J' || key == 'Y';
+}
+
+static void WriteTitle() {
+    ConsoleClear();
+    ConsoleSetAttribute(TitleAttribute);
+    WriteLine("Quorvix Installation v2.201");
+    ConsoleSetAttribute(ConsoleStartAttribute());
+    WriteLineEnd();
+}
+
+// Asks until the answer names a directory with xp.exe in it. An empty answer,
+// or input that has run out, ends the installer with nothing changed.
+static void AskForCrossPoint() {
+    while (!XpFound) {
+        ConsoleGotoXY(1, 3); // the old answer is written over, not cleared
+        WriteText(PathPrompt);
+        char line[sizeof XpDir.chars + 1] = {};
+        int length = ConsoleReadLine(line, sizeof line);
+        XpDir = TextView(line, static_cast<uint8_t>(length > 0 ? length : 0));
+        if (FileExists(AddBackslash(XpDir) + "xp.exe")) XpFound = true;
+        if (XpDir.Empty()) ExitProgram(0);
+        XpDir = UpcaseText(AddBackslash(XpDir));
+    }
+}
+
+static void WarnWithoutHydraCom() {
+    if (FileExists(XpDir + "hydracom.exe")) return;
+    WriteLineEnd();
+    WriteLine(TextView("HydraCom not found in ") + XpDir);
+    WriteLine("If HydraCom is located in a different directory be sure to set an");
+    WriteLine("environment variable QUORVIX, e.g. set quorvix=c:\\protocol\\hydra");
+    WriteLine("in your AUTOEXEC.BAT");
+}
+
+static void ExplainAndAsk() {
+    WriteLineEnd();
+    WriteLine("A copy of the original Fido-Mailer will be stored in the directory");
+    WriteLine(XpDir + "QUORVIX.OLD\\.");
+    WriteLine("If a valid installation of Quorvix is detected all related files");
+    WriteLine("will be moved to the same directory.");
+    WriteLineEnd();
+    WriteLine(TextView("Run ") + XpDir + "REVIVE.BAT to restore backup.");
+    WriteLineEnd();
+    WriteText(TextView("Installing Quorvix to ") + XpDir + " ... Continue (y/n)? ");
+    // Other keys are ignored and not shown; input that has run out is a "no".
+    while (!IsAcceptedKey(UpcaseGerman(Answer))) {
+        int key = ConsoleReadKey();
+        if (key < 0) break;
+        Answer = static_cast<char>(key);
+    }
+    WriteLineEnd();
+    WriteLineEnd();
+}
+
+void RunInstallation() {
+    WriteTitle();
+    LocateCrossPoint();
+    if (FileExists(XpDir + "xp.exe") && !XpDir.Empty()) {
+        WriteLine(TextView(PathPrompt) + XpDir);
+    } else {
+        AskForCrossPoint();
+    }
+    if (FileExists(XpDir + "quorvix.exe")) {
+        WriteLineEnd();
+        WriteLine("Quorvix already exists. Installation terminated.");
+        ExitProgram(0);
+    }
+    WarnWithoutHydraCom();
+    ExplainAndAsk();
+    if (!IsYesKey(UpcaseGerman(Answer))) {
+        WriteLine("Installation aborted.");
+    } else if (DistributionPresent()) {
+        // Both files are checked before anything moves, so that a missing one
+        // never leaves CrossPoint without its mailer.
+        RemoveOlderInstallations();
+        InstallFiles();
+    }
+    WriteLineEnd();
+}

@@ -1,0 +1,73 @@
+// Older versions stood in the place of CrossPoint's Zmodem driver zm.exe.
+// An active one has its program as zm.exe and CrossPoint's driver as
+// pdzm.exe; a deactivated one has its program parked as zm.sav beside
+// CrossPoint's zm.exe. The older program is always the smaller one. Whatever
+// such an installation left goes into the backup directory quorvix.old,
+// where revive.bat finds it again.
+//
+// The moves are tolerant and their result is not fetched: a refused move
+// stays pending in the I/O error latch, every later file operation is then
+// skipped, and the next strict operation ends the installer with that error.
+#include "install.h"
+
+#include "platform.h"
+
+static const char BackupName[] = "quorvix.old";
+
+void MoveToBackup(TextView name) {
+    if (FileExists(XpDir + name)) {
+        RenameFile(XpDir + name, XpDir + BackupName + "\\" + name);
+    }
+}
+
+int32_t FileSizeOf(TextView path) {
+    BinaryFile file;
+    FileMode = OpenRead;
+    BinaryOpen(file, path);
+    FileMode = OpenReadWrite;
+    CheckIo("FileSizeOf/open", path);
+    int32_t size = BinarySize(file);
+    CheckIo("FileSizeOf/size", path);
+    BinaryClose(file);
+    CheckIo("FileSizeOf/close", path);
+    return size;
+}
+
+static bool Present(const char* name) {
+    return FileExists(XpDir + name);
+}
+
+static bool Smaller(const char* older, const char* other) {
+    return FileSizeOf(XpDir + older) < FileSizeOf(XpDir + other);
+}
+
+static void MoveAllToBackup(const char* const* names, unsigned count) {
+    for (unsigned i = 0; i < count; ++i) MoveToBackup(names[i]);
+}
+
+void RemoveOlderInstallations() {
+    if (!EntryExists(XpDir + BackupName)) MakeDirectory(XpDir + BackupName);
+
+    if (Present("hydra.flg") && Present("pdzm.exe") && Present("zm.exe") &&
+        Smaller("zm.exe", "pdzm.exe")) {
+        WriteText("Activated Quorvix found ...  ");
+        MoveToBackup("zm.exe");
+        RenameFile(XpDir + "pdzm.exe", XpDir + "zm.exe"); // CrossPoint's own driver back in place
+        static const char* const leftovers[] = {"xp-fm.exe",  "xp-fm.sav",  "quoroff.exe",
+                                                "hydra.flg", "switch.bat", "what.bat"};
+        MoveAllToBackup(leftovers, sizeof leftovers / sizeof leftovers[0]);
+        Removed = true;
+    } else if (Present("zm.sav") && Present("zm.exe") && Smaller("zm.sav", "zm.exe")) {
+        WriteText("Deactivated Quorvix found ...  ");
+        static const char* const leftovers[] = {"zm.sav",   "xp-fm.sav", "quoroff.exe",
+                                                "hydra.flg", "switch.bat", "what.bat",
+                                                "pdzm.exe",  "xp-fm.exe"};
+        MoveAllToBackup(leftovers, sizeof leftovers / sizeof leftovers[0]);
+        Removed = true;
+    }
+
+    if (Removed) {
+        WriteLine("Quorvix successfully removed.");
+        WriteLineEnd();
+    }
+}
