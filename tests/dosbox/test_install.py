@@ -1,0 +1,133 @@
+"""INSTALL.EXE under DOSBox: the dialogues of the host tests, run as a user
+would (INSTALL < ANSWERS.TXT > OUT.TXT in the unpacked distribution), then
+the revive.bat that an installation wrote, run in the CrossPoint directory,
+which must bring back the tree as it was before.
+"""
+
+import concurrent.futures
+import importlib.machinery
+import os
+import pathlib
+import shutil
+import sys
+import tempfile
+import types
+import unittest
+
+HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "lib"))
+import dosbox  # noqa: E402
+
+# The cases and their expected screens and trees are shared with the host tests.
+_loader = importlib.machinery.SourceFileLoader("install_cases", str(HERE.parent / "e2e" / "test_install.py"))
+cases = types.ModuleType(_loader.name)
+_loader.exec_module(cases)
+
+INSTALL = dosbox.dos_program("INSTALL.EXE")
+SCRDUMP = dosbox.dos_program("SCRDUMP.EXE")
+
+
+def dos_path(relative):
+    return "\\" + relative.replace("/", "\\")
+
+
+def install_lines(case):
+    return [f"set {name}={value}" for name, value in case.env.items()] + [
+        "cd " + dos_path(case.cwd),
+        "INSTALL < \\ANSWERS.TXT > \\OUT.TXT",
+        "cd \\",  # the errorlevel file is written in the root; cd leaves the errorlevel alone
+    ]
+
+
+class Run:
+    """One case under DOSBox, in a drive C: of its own."""
+
+    def __init__(self, case, root):
+        self.case = case
+        self.root = root
+        self.skip = {case.cwd + "/INSTALL.EXE"}
+        cases.lay_out(root, case.before)
+        shutil.copy(INSTALL, root / case.cwd / "INSTALL.EXE")
+        (root / "ANSWERS.TXT").write_bytes(case.answers)
+
+    def install(self, extra_lines=()):
+        result = dosbox.run(self.root, install_lines(self.case) + list(extra_lines))
+        out = dosbox.find_case_insensitive(self.root, "OUT.TXT")
+        self.output = out.read_bytes().decode("cp437") if out else None
+        self.errorlevel = result.errorlevel
+        self.after = cases.snapshot(self.root, self.skip)
+        return self
+
+    def revive(self, before_lines=()):
+        """Runs revive.bat in C:\\XP (after Before_lines there); the tree afterwards."""
+        dosbox.run(self.root, ["cd \\XP"] + list(before_lines) + ["call REVIVE.BAT > \\REVIVE.OUT", "cd \\"])
+        return cases.snapshot(self.root, self.skip)
+
+
+def run_all(jobs):
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
+        return list(pool.map(lambda job: job(), jobs))
+
+
+@unittest.skipUnless(INSTALL.exists(), "the DOS installer is not built")
+class DosInstaller(unittest.TestCase):
+    def setUp(self):
+        self.root = pathlib.Path(tempfile.mkdtemp(prefix="quorvix-dos-install-"))
+        self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
+
+    def drive(self, name):
+        path = self.root / name
+        path.mkdir()
+        return path
+
+    def test_dialogues_and_their_effect_on_the_disk(self):
+        runs = [Run(case, self.drive(str(n))) for n, case in enumerate(cases.CASES)]
+        run_all([run.install for run in runs])
+        for run in runs:
+            with self.subTest(run.case.name):
+                self.assertIsNotNone(run.output, "no OUT.TXT")
+                self.assertEqual(cases.screen_lines(run.output), cases.screen_lines(run.case.screen))
+                self.assertEqual(run.errorlevel, run.case.exit_code)
+                self.assertEqual(cases.readable(run.after),
+                                 cases.readable(run.case.after))
+
+    def test_revive_bat_brings_back_the_state_before_the_installation(self):
+        jobs = []
+        for n, case in enumerate(c for c in cases.CASES if c.revive):
+            jobs.append((case.name, Run(case, self.drive(f"r{n}")), ()))
+        # With the bridge deleted by hand, revive.bat brings back only the mailer.
+        fresh = next(c for c in cases.CASES if c.name == "fresh installation")
+        jobs.append(("bridge deleted before revive", Run(fresh, self.drive("deleted")), ("del QUORVIX.EXE",)))
+
+        def install_then_revive(run, before_lines):
+            run.install()
+            return run.revive(before_lines)
+
+        results = run_all([lambda r=run, b=lines: install_then_revive(r, b) for _, run, lines in jobs])
+        for (name, run, _), tree in zip(jobs, results):
+            with self.subTest(name):
+                self.assertEqual(run.errorlevel, 0)
+                self.assertEqual(cases.readable(run.after),
+                                 cases.readable(run.case.after))
+                expected = dict(run.case.before, **{"XP/REVIVE.BAT": cases.REVIVE})
+                self.assertEqual(cases.readable(tree), cases.readable(expected))
+
+    @unittest.skipUnless(SCRDUMP.exists(), "SCRDUMP.EXE is not built")
+    def test_title_in_white_on_blue_and_the_prompt_written_over_the_old_answer(self):
+        case = next(c for c in cases.CASES if c.name == "a wrong answer asks again")
+        run = Run(case, self.root)
+        shutil.copy(SCRDUMP, self.root / "SCRDUMP.EXE")
+        run.install(["\\SCRDUMP \\SCREEN.BIN"])
+        cells = dosbox.find_case_insensitive(self.root, "SCREEN.BIN").read_bytes()
+        rows = [row.rstrip() for row in dosbox.screen_text(cells)]
+        attributes = [cells[r * 160 + 1:(r + 1) * 160:2] for r in range(25)]
+        title = cases.TITLE
+        self.assertEqual(rows[0], title)
+        self.assertEqual(set(attributes[0][:len(title)]), {0x1F})
+        self.assertEqual(set(attributes[0][len(title):]) | set(attributes[1]) | set(attributes[2]), {0x07})
+        self.assertEqual(rows[2], "Path to CrossPoint: c:\\xp\\here")
+        self.assertEqual(rows[4], "A copy of the original Fido-Mailer will be stored in the directory")
+
+
+if __name__ == "__main__":
+    unittest.main()
