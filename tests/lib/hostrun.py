@@ -1,0 +1,57 @@
+"""Runs the host build's programs the way DOS would start them.
+
+A host directory becomes drive C: (DOSDRIVE_C) and the working directory a
+directory inside it, so the program sees DOS paths such as C:\\XP\\XPOINT.CFG.
+The environment is built from scratch: only PATH is taken over, so that a
+variable of the developer's shell (QUORVIX, say) never leaks into a test.
+"""
+
+import os
+import pathlib
+import subprocess
+
+
+def build_dir():
+    """The CMake build directory (CTest sets QUORVIX_BUILD)."""
+    env = os.environ.get("QUORVIX_BUILD")
+    if env:
+        return pathlib.Path(env)
+    return pathlib.Path(__file__).resolve().parents[2] / "build"
+
+
+def host_program(name):
+    """Path of a host executable of the build, e.g. host_program("quorvix")."""
+    return build_dir() / "host" / name
+
+
+class Result:
+    def __init__(self, exit_code, stdout, stderr, signal=None):
+        self.exit_code = exit_code  # the low byte, as DOS keeps it; None after a signal
+        self.stdout = stdout
+        self.stderr = stderr
+        self.signal = signal
+
+    @property
+    def console(self):
+        """What the program wrote to its console (code page 437)."""
+        return self.stdout.decode("cp437")
+
+
+def environment(drive_c, extra=None):
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DOSDRIVE_C": str(drive_c)}
+    for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+        if name in os.environ:
+            env[name] = os.environ[name]
+    env.update(extra or {})
+    return env
+
+
+def run(drive_c, cwd, program, args, env=None, stdin=b"", timeout=60):
+    """Runs Program (a host path) with Args, Drive_c as C: and the host
+    directory Cwd (inside Drive_c) as the current directory. Env adds
+    environment variables. Returns a Result."""
+    proc = subprocess.run([str(program)] + list(args), cwd=str(cwd), env=environment(drive_c, env),
+                          input=stdin, capture_output=True, timeout=timeout)
+    if proc.returncode < 0:
+        return Result(None, proc.stdout, proc.stderr, signal=-proc.returncode)
+    return Result(proc.returncode & 0xFF, proc.stdout, proc.stderr)

@@ -1,0 +1,11 @@
+// The one thing the HydraCom stand-in does differently on each form: ending
+// in a way that is not a plain exit, as a program killed by Ctrl-C would.
+#pragma once
+
+#include <stdint.h>
+
+// Host: the process kills itself with signal Number, so its parent sees a
+// status of 256 or more. DOS: the program ends with "terminate and stay
+// resident" (INT 21h AH=31h) and exit code Number, keeping only its PSP, so
+// the parent reads termination type 3 (status 03xxh).
+[[noreturn]] void EndAbnormally(uint8_t number);

@@ -1,0 +1,14 @@
+#include "standin_end.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+[[noreturn]] void EndAbnormally(uint8_t number) {
+    int signalNumber = number == 0 ? SIGTERM : number;
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+    // A signal that does not end the process (SIGCHLD, say) still must not
+    // look like a normal end.
+    raise(SIGKILL);
+    _exit(128 + number);
+}
