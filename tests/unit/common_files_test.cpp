@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/common.h"
+#include "platform.h"
 #include "temp_tree.h"
 
 using FileTree = TempTree;
