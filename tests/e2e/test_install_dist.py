@@ -1,0 +1,81 @@
+"""The distribution as the build lays it out: the programs of the DOS build
+and the documents, with the names and line ends that DOS users expect, and a
+manual that quotes the installer's messages as the installer writes them."""
+
+import os
+import pathlib
+import unittest
+
+HERE = pathlib.Path(__file__).resolve().parent
+
+
+def build_dir():
+    env = os.environ.get("QUORVIX_BUILD")
+    return pathlib.Path(env) if env else HERE.parents[1] / "build"
+
+
+DIST = build_dir() / "dist"
+DOS = build_dir() / "dos"
+# Entries CMake keeps in the build directory of dist/ itself.
+BUILD_BOOKKEEPING = {"CMakeFiles", "cmake_install.cmake", "CTestTestfile.cmake"}
+
+
+def dos_text_lines(data):
+    """The lines of a CR LF text; fails on a bare CR or LF."""
+    assert data.endswith(b"\r\n"), "the last line ends in CR LF"
+    lines = data[:-2].split(b"\r\n")
+    for line in lines:
+        assert b"\r" not in line and b"\n" not in line, "a bare CR or LF in %r" % line
+    return [line.decode("cp437") for line in lines]
+
+
+@unittest.skipUnless(DIST.is_dir(), "the distribution is not laid out")
+class Distribution(unittest.TestCase):
+    def test_holds_the_programs_and_the_documents_under_8_3_names(self):
+        names = {p.name for p in DIST.iterdir()} - BUILD_BOOKKEEPING
+        expected = {"FILE_ID.DIZ", "QUORVIX.TXT"}
+        if (DOS / "INSTALL.EXE").exists():
+            expected |= {"INSTALL.EXE", "QUORVIX.EXE"}
+        self.assertEqual(names, expected)
+        for name in names:
+            self.assertRegex(name, r"^[A-Z0-9_~-]{1,8}(\.[A-Z0-9_~-]{1,3})?$")
+        for program in expected & {"INSTALL.EXE", "QUORVIX.EXE"}:
+            self.assertEqual((DIST / program).read_bytes(), (DOS / program).read_bytes(), program)
+
+    def test_file_id_diz_is_ten_short_ascii_lines_at_most_name_and_version_first(self):
+        lines = dos_text_lines((DIST / "FILE_ID.DIZ").read_bytes())
+        self.assertLessEqual(len(lines), 10)
+        for line in lines:
+            self.assertLessEqual(len(line), 45, line)
+            self.assertRegex(line, r"^[\x20-\x7e]*$")
+        self.assertRegex(lines[0], r"^Quorvix 2\.201\b")
+
+    def test_manual_is_dos_text_and_quotes_the_installers_messages(self):
+        lines = dos_text_lines((DIST / "QUORVIX.TXT").read_bytes())
+        for line in lines:
+            self.assertLessEqual(len(line), 79, line)
+        manual = "\n".join(lines)
+        for message in [
+            "Path to CrossPoint:",
+            "Quorvix already exists. Installation terminated.",
+            "HydraCom not found in C:\\XP\\",
+            "Error: xp-fm.exe not found.",
+            "Error: quorvix.exe not found.",
+            "Installation aborted.",
+            "Activated Quorvix found ...  Quorvix successfully removed.",
+            "Deactivated Quorvix found ...  Quorvix successfully removed.",
+            "Installing Quorvix to C:\\XP\\ ... Continue (y/n)?",
+            "Installation complete.",
+            "set quorvix=c:\\protocol\\hydra",
+            "Runtime error 002 at ReadConfigValue/open xpoint.cfg.",
+        ]:
+            self.assertIn(message, manual)
+        # Every errorlevel of the bridge and the DOS errors users meet most.
+        for code in ("0", "1", "13", "99"):
+            self.assertRegex(manual, r"\n +%s +\S" % code)
+        for error in ("2", "3", "5", "17", "39"):
+            self.assertRegex(manual, r"\n +%s  [A-Z]" % error)
+
+
+if __name__ == "__main__":
+    unittest.main()
