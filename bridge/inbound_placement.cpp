@@ -6,7 +6,7 @@
 
 #include "platform.h"
 
-static const char ReceiveDir[] = "HYDTEMP\\";
+static constexpr TextView ReceiveDir("HYDTEMP\\");
 
 // The name an older inbound file moves to: Name with its last character
 // replaced by "1" to "9", then "A" to "Z", the first that is free.

@@ -5,15 +5,18 @@
 #include "bridge.h"
 
 // The placeholders of batch #1, one byte each.
-static const char FileInboundMark[] = "\xFE";
-static const char MailInboundMark[] = "\xFA";
+static constexpr TextView FileInboundMark("\xFE");
+static constexpr TextView MailInboundMark("\xFA");
 
-static const char ResultLogName[] = "qvx~temp.log";
-static const char ZmodemLogName[] = "zmtemp.log";
-static const char DeferredLogName[] = "xptemp.log";
+// Built at compile time: a TextView made from a char array at run time costs
+// a call each time on DOS.
+static constexpr TextView ResultLogName("qvx~temp.log");
+static constexpr TextView ZmodemLogName("zmtemp.log");
+static constexpr TextView DeferredLogName("xptemp.log");
 
-// Words are runs of non-blanks; tabs are part of a word. A word that is the
-// last character of R reads as empty, as the mailer's own reader does.
+// Words are runs of non-blanks; tabs are part of a word. A one-character word
+// at the very end of R reads as empty; HydraCom's lines end in "-1", so no
+// word we read stands there.
 Text255 NthWord(TextView r, int n) {
     int i = 1;
     while (i <= r.length && r.chars[i - 1] == ' ') ++i;

@@ -4,6 +4,8 @@
 // sent at once. In batch #2 it names the two inbound directories.
 #include "bridge.h"
 
+static constexpr TextView SendListName("quorvix.par");
+
 static bool IsCommentOrOption(TextView line) {
     return line.length > 0 && (line.chars[0] == ';' || line.chars[0] == '-');
 }
@@ -15,8 +17,8 @@ static bool Holds(TextView line, const char* piece) {
 // Batch #1: the list, already open, becomes quorvix.par.
 static void WriteSendList(BridgeRecord& bridge, TextFile& list) {
     TextFile par;
-    TextRewrite(par, "quorvix.par");
-    CheckIo("ConvertTransferList/create", "quorvix.par");
+    TextRewrite(par, SendListName);
+    CheckIo("ConvertTransferList/create", SendListName);
     Text255 line;
     while (!TextEof(list)) {
         TextReadLine(list, line.Span());
@@ -31,10 +33,10 @@ static void WriteSendList(BridgeRecord& bridge, TextFile& list) {
         if (IsCommentOrOption(line) || Holds(line, ".REQ")) continue;
         if (!Holds(line, "\\")) line = ExpandPath(line);
         TextWriteLine(par, line);
-        CheckIo("ConvertTransferList/write", "quorvix.par");
+        CheckIo("ConvertTransferList/write", SendListName);
     }
     TextClose(par);
-    CheckIo("ConvertTransferList/close", "quorvix.par");
+    CheckIo("ConvertTransferList/close", SendListName);
 }
 
 // Batch #2: the download directory and the mail directory; the last line of

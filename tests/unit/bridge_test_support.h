@@ -43,6 +43,7 @@ protected:
         std::filesystem::current_path(Host("XP"));
         Restart();
         LogFileName = "C:\\XP\\QUORVIX.LOG";
+        LogPrefix = "[Quorvix] "; // as StartUp sets it
         IoResult();
         bridge = BridgeRecord{};
     }
