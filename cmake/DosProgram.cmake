@@ -47,7 +47,7 @@ target_compile_options(quorvix_dos_options INTERFACE
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
   -fcf-protection=none -mgeneral-regs-only -mpreferred-stack-boundary=2 -mregparm=3
   --param=min-pagesize=0 -fno-delete-null-pointer-checks
-  -fomit-frame-pointer -ffunction-sections -fdata-sections
+  -fomit-frame-pointer -ffunction-sections -fdata-sections -malign-data=abi
   $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>)
 
 # The runtime, compiled once for every DOS program.

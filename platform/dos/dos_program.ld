@@ -43,8 +43,7 @@ SECTIONS
     .rodata : {
         *(.rodata .rodata.*)
     }
-    .init_array : {
-        . = ALIGN(4);
+    .init_array ALIGN(4) : {
         __init_array_start = .;
         KEEP(*(SORT_BY_INIT_PRIORITY(.init_array.*)))
         KEEP(*(.init_array))
