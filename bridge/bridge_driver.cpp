@@ -38,7 +38,8 @@ void StartUp(BridgeRecord& bridge) {
 
     bridge.VideoSegment = VideoCrtcPort() == 0x3B4 ? 0xB000 : 0xB800;
     VideoSave(bridge.VideoSegment, bridge.SavedScreen);
-    // Our output scrolls between the mailer's status lines.
+    // Everything we write scrolls in rows 4 to 22; the rest of the screen
+    // keeps what the mailer showed.
     ConsoleSetWindow(1, 4, 80, 22);
     ConsoleClear();
 
@@ -69,8 +70,8 @@ void StartUp(BridgeRecord& bridge) {
 void FinishRun(BridgeRecord& bridge) {
     ConvertResultLog(bridge);
     if (!bridge.FirstBatch) PlaceInboundFiles(bridge);
-    // 0 done, 1 and 255 a failed transfer; HydraCom's other statuses are
-    // taken as done, as the mailer has nothing better to do with them.
+    // HydraCom's 0 is done, 1 and 255 a failed transfer; any other status
+    // (2, or one of 256 and more for a HydraCom that was stopped) counts as done.
     if (bridge.ProtocolStatus == 0) bridge.ExitCode = 0;
     if (bridge.ProtocolStatus == 1 || bridge.ProtocolStatus == 255) bridge.ExitCode = 1;
     EndRun(bridge);
