@@ -205,16 +205,20 @@ int ConsoleReadLine(char* out, uint16_t capacity) {
             break;
         }
         if (c == '\n') break;
-        if (c == '\b') {
-            if (length > 0) {
-                --length;
-                ConsoleWrite("\b \b", 3);
+        // At the keyboard BS takes back the last character; redirected input
+        // is taken as it stands.
+        if (!console.inputRedirected) {
+            if (c == '\b') {
+                if (length > 0) {
+                    --length;
+                    ConsoleWrite("\b \b", 3);
+                }
+                continue;
             }
-            continue;
-        }
-        if (c == 0 && !console.inputRedirected) {
-            ReadInput();  // an extended key: its scan code follows; no place in a line
-            continue;
+            if (c == 0) {
+                ReadInput();  // an extended key: its scan code follows; no place in a line
+                continue;
+            }
         }
         if (length + 1 < capacity) {
             char ch = static_cast<char>(c);

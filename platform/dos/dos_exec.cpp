@@ -65,11 +65,11 @@ void SwapVectors() {
 
 uint16_t DosExec(const char* path, const char* tail, uint16_t& status) {
     status = 0;
-    // Count byte, a blank, the text (126 characters at most: the child's PSP
-    // has room for 127 after the count), CR.
+    // Count byte, a blank, the text up to a CR and at most 126 characters
+    // (the child's PSP has room for 127 after the count), CR.
     uint8_t commandTail[129];
     uint8_t n = 0;
-    while (n < 126 && tail[n] != '\0') {
+    while (n < 126 && tail[n] != '\0' && tail[n] != '\r') {
         commandTail[2 + n] = static_cast<uint8_t>(tail[n]);
         ++n;
     }

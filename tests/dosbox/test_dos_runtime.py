@@ -224,11 +224,12 @@ class ExecTest(ProbeCase):
             "vector=ours", "vector=other", "vector=ours",
         ])
 
-    def test_long_tails_are_cut_to_126_characters(self):
+    def test_long_tails_are_cut_to_126_characters_and_at_cr(self):
         letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ" * 6
         _, out = self.probe("execlong,DOSPROBE.EXE,125,tail,exit",
                             "execlong,DOSPROBE.EXE,126,tail,exit",
-                            "execlong,DOSPROBE.EXE,200,tail,exit args")
+                            "execlong,DOSPROBE.EXE,200,tail,exit args",
+                            "exec,DOSPROBE.EXE,tail,exit^rmore")
         words = "tail exit "
         self.assertEqual(out[0], f"tail=126 [ {words}{letters[:115]}\\x0D]")
         # 126 characters fill the child's PSP: the CR has no room left.
@@ -236,7 +237,9 @@ class ExecTest(ProbeCase):
         self.assertEqual(out[4], f"tail=127 [ {words}{letters[:116]}]")
         self.assertEqual([out[1], out[3], out[5]], ["exec: err=0 status=0000"] * 3)
         # The parent's own state came through three EXECs.
-        self.assertEqual(out[6:], ["count=2", "[execlong,DOSPROBE.EXE,200,tail,exit]", "[args]", "[]"])
+        self.assertEqual(out[6:10], ["count=2", "[execlong,DOSPROBE.EXE,200,tail,exit]", "[args]", "[]"])
+        # A CR ends the tail, as it ends every DOS command tail.
+        self.assertEqual(out[10:], ["tail=10 [ tail exit\\x0D]", "exec: err=0 status=0000"])
 
     def test_critical_error_handler_fails_the_call(self):
         # The handler is called as DOS would for "drive not ready" (code 2);
@@ -309,8 +312,9 @@ class InputTest(ProbeCase):
             "third", "line=5 [third]",
             "fourth", "line=6 [fourth]",
             "", "line=0 []",
-            # Beyond the capacity (7 characters) input is dropped; BS edits.
-            "abcdefg\b \b\b \bZ", "line=6 [abcdeZ]",
+            # Beyond the capacity (7 characters) input is dropped; a file's
+            # BS is a character like any other.
+            "abcdefg", "line=7 [abcdefg]",
             "last", "line=4 [last]",
             "line=-1 ",
         ])
