@@ -9,6 +9,7 @@ import importlib.machinery
 import os
 import pathlib
 import shutil
+import subprocess
 import sys
 import tempfile
 import types
@@ -64,6 +65,39 @@ class Run:
         return cases.snapshot(self.root, self.skip)
 
 
+MKFS = shutil.which("mkfs.fat") or "/usr/sbin/mkfs.fat"
+MTOOLS_ENV = dict(os.environ, MTOOLS_SKIP_CHECK="1")
+
+
+def nearly_full_floppy(image, tree, free_bytes):
+    """A 360 KB FAT image holding Tree and a filler that leaves Free_bytes."""
+    subprocess.run([MKFS, "-C", "-F", "12", str(image), "360"], check=True, capture_output=True)
+    staging = pathlib.Path(str(image) + ".d")
+    cases.lay_out(staging, tree)
+    free = 362496 - 3072  # a fresh 360 KB image: 359424 bytes for files
+    for name in sorted(tree):
+        if name.endswith("/"):
+            free -= 1024  # a directory takes a cluster
+        else:
+            free -= -(-len(tree[name]) // 1024) * 1024
+    (staging / "FILLER.BIN").write_bytes(bytes(free - free_bytes))
+    subprocess.run(["mcopy", "-s", "-i", str(image)] + [str(p) for p in sorted(staging.iterdir())] + ["::"],
+                   check=True, capture_output=True, env=MTOOLS_ENV)
+    shutil.rmtree(staging)
+
+
+def floppy_tree(image):
+    """The directories and files on the image, as snapshot() gives them."""
+    staging = pathlib.Path(str(image) + ".out")
+    shutil.rmtree(staging, ignore_errors=True)
+    staging.mkdir()
+    subprocess.run(["mcopy", "-s", "-n", "-i", str(image), "::*", str(staging)],
+                   check=True, capture_output=True, env=MTOOLS_ENV)
+    tree = cases.snapshot(staging)
+    shutil.rmtree(staging)
+    return tree
+
+
 def run_all(jobs):
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
         return list(pool.map(lambda job: job(), jobs))
@@ -111,6 +145,37 @@ class DosInstaller(unittest.TestCase):
                                  cases.readable(run.case.after))
                 expected = dict(run.case.before, **{"XP/REVIVE.BAT": cases.REVIVE})
                 self.assertEqual(cases.readable(tree), cases.readable(expected))
+
+    @unittest.skipUnless(shutil.which("mcopy") and os.path.exists(MKFS), "mtools or dosfstools missing")
+    def test_a_full_disk_stops_the_copy_and_revive_bat_brings_the_mailer_back(self):
+        xp = {name: data for name, data in cases.BASE_TREE.items() if name.startswith("XP/")}
+        xp.pop("XP/HYDRACOM.EXE")
+        image = self.root / "A.IMG"
+        nearly_full_floppy(image, xp, free_bytes=20 * 1024)
+        drive_c = self.drive("c")
+        dist = {name: data for name, data in cases.BASE_TREE.items() if name.startswith("DIST/")}
+        cases.lay_out(drive_c, dist)
+        shutil.copy(INSTALL, drive_c / "DIST" / "INSTALL.EXE")
+        (drive_c / "ANSWERS.TXT").write_bytes(b"y")
+        floppy = {"A": ("image", image)}
+
+        result = dosbox.run(drive_c, ["set XP=a:\\xp", "cd \\DIST", "INSTALL < \\ANSWERS.TXT > \\OUT.TXT", "cd \\"],
+                            drives=floppy)
+        output = dosbox.find_case_insensitive(drive_c, "OUT.TXT").read_bytes().decode("cp437")
+        self.assertEqual(cases.screen_lines(output), cases.screen_lines(
+            cases.found("A:\\XP\\") + cases.confirm("A:\\XP\\", hydracom=False)
+            + cases.text("Copying xp-fm.exe", "Copying quorvix.exe",
+                         "Runtime error 039 at CopyToTarget/write A:\\XP\\quorvix.exe.")))
+        self.assertEqual(result.errorlevel, 39)
+        after = floppy_tree(image)
+        # The mailer is in the backup and the script that brings it back is there.
+        self.assertEqual(after["XP/QUORVIX.OLD/XP-FM.EXE"], cases.CROSSPOINT_MAILER)
+        self.assertEqual(after["XP/REVIVE.BAT"], cases.REVIVE)
+        self.assertLess(len(after["XP/QUORVIX.EXE"]), len(cases.BRIDGE))
+
+        dosbox.run(drive_c, ["A:", "cd \\XP", "call REVIVE.BAT", "C:"], drives=floppy)
+        revived = floppy_tree(image)
+        self.assertEqual(cases.readable(revived), cases.readable(dict(xp, **{"XP/REVIVE.BAT": cases.REVIVE})))
 
     @unittest.skipUnless(SCRDUMP.exists(), "SCRDUMP.EXE is not built")
     def test_title_in_white_on_blue_and_the_prompt_written_over_the_old_answer(self):
