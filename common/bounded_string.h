@@ -22,11 +22,23 @@ struct TextView {
 
     constexpr TextView() = default;
     constexpr TextView(const char* text, uint8_t count) : chars(text), length(count) {}
-    // NUL-terminated text, cut at 255 characters.
-    constexpr TextView(const char* text) : chars(text), length(0) {
+    // NUL-terminated text, cut at 255 characters. For a literal the length
+    // is worked out by the compiler, which keeps every call site small.
+    __attribute__((always_inline)) constexpr TextView(const char* text)
+        : chars(text), length(LengthOf(text)) {}
+
+private:
+    __attribute__((always_inline)) static constexpr uint8_t LengthOf(const char* text) {
+        if (__builtin_constant_p(__builtin_strlen(text))) {
+            size_t n = __builtin_strlen(text);
+            return static_cast<uint8_t>(n < MaxTextLength ? n : MaxTextLength);
+        }
+        return CountedLength(text);
+    }
+    static constexpr uint8_t CountedLength(const char* text) {
         unsigned n = 0;
         while (text[n] != '\0' && n < MaxTextLength) ++n;
-        length = static_cast<uint8_t>(n);
+        return static_cast<uint8_t>(n);
     }
 };
 
