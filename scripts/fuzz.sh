@@ -28,7 +28,7 @@ for target in "$root"/tests/fuzz/fuzz_*.cpp; do
   mkdir -p "$kept" "$found"
   echo "== $name: $seconds s"
   if ! (cd "$out" && "./$name" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
-          -print_final_stats=1 "$found" "$kept" >"$out/$name.log" 2>&1); then
+          -print_final_stats=1 -artifact_prefix="$out/" "$found" "$kept" >"$out/$name.log" 2>&1); then
     echo "$name FAILED; the report ends:"; tail -n 40 "$out/$name.log"; status=1
   else
     grep -E "stat::number_of_executed_units|stat::new_units_added" "$out/$name.log" | tr '\n' ' '; echo

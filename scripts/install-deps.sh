@@ -17,6 +17,10 @@ have mkfs.fat || [ -x /usr/sbin/mkfs.fat ] || need+=(dosfstools)
 have_pkg libgtest-dev || need+=(libgtest-dev)
 have_pkg googletest || need+=(googletest)
 have timeout || need+=(coreutils)
+# The fuzz targets: clang with libFuzzer and the sanitizer runtimes.
+have clang++ || need+=(clang)
+have_pkg libclang-rt-dev || ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 \
+  || need+=(libclang-rt-dev)
 
 if [ ${#need[@]} -gt 0 ]; then
   echo "Installing: ${need[*]}"

@@ -1,7 +1,25 @@
 #!/usr/bin/env bash
-# Builds both forms and runs every test: the unit tests, the host end-to-end
-# tests and the DOS end-to-end tests in headless DOSBox.
+# Builds both forms and runs every test:
+#   1. the host unit and end-to-end tests again under AddressSanitizer and
+#      UndefinedBehaviorSanitizer (build-sanitize/),
+#   2. each fuzz target for a short while from its kept corpus,
+#   3. all tests of the real build: unit, host end-to-end, and the DOS
+#      programs end to end in headless DOSBox.
+# FUZZ_SECONDS (default 15) sets the time per fuzz target.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
 bash "$root/scripts/build.sh"
-ctest --test-dir "$root/build" -j "$(nproc)" --output-on-failure --timeout 600
+
+echo "== Host tests under ASan and UBSan"
+cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DQUORVIX_DOS=OFF -DQUORVIX_SANITIZE=ON \
+  -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$root/build-sanitize" -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir "$root/build-sanitize" -j "$jobs" --output-on-failure --timeout 600
+
+echo "== Fuzzing"
+bash "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-15}"
+
+echo "== All tests"
+ctest --test-dir "$root/build" -j "$jobs" --output-on-failure --timeout 600

@@ -16,8 +16,6 @@ def build_dir():
 
 DIST = build_dir() / "dist"
 DOS = build_dir() / "dos"
-# Entries CMake keeps in the build directory of dist/ itself.
-BUILD_BOOKKEEPING = {"CMakeFiles", "cmake_install.cmake", "CTestTestfile.cmake"}
 
 
 def dos_text_lines(data):
@@ -32,7 +30,7 @@ def dos_text_lines(data):
 @unittest.skipUnless(DIST.is_dir(), "the distribution is not laid out")
 class Distribution(unittest.TestCase):
     def test_holds_the_programs_and_the_documents_under_8_3_names(self):
-        names = {p.name for p in DIST.iterdir()} - BUILD_BOOKKEEPING
+        names = {p.name for p in DIST.iterdir()}
         expected = {"FILE_ID.DIZ", "QUORVIX.TXT"}
         if (DOS / "INSTALL.EXE").exists():
             expected |= {"INSTALL.EXE", "QUORVIX.EXE"}

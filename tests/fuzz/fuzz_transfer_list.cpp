@@ -1,6 +1,6 @@
 // The mailer's transfer list through both batches: never crashes, every
-// quorvix.par line is a list line or its full path, no comment, option or
-// request line gets into it, and the names stay within their capacities.
+// quorvix.par line is a path with a directory, no comment or option line
+// gets into it, and the names stay within their capacities.
 #include "bridge/bridge.h"
 #include "fuzz_tree.h"
 
@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (end == std::string::npos) abort();
         std::string line = par.substr(start, end - start);
         if (!line.empty() && (line[0] == ';' || line[0] == '-')) abort();
-        if (line.find(".REQ") != std::string::npos) abort();
+        // Names without a directory were expanded to full paths.
+        if (line.find('\\') == std::string::npos) abort();
         start = end + 2;
     }
     if (bridge.RequestName.length > 12) abort();
