@@ -325,12 +325,13 @@ static void SendAll(TextView letter, TextView cps, TextView errors) {
     BoundedString<10> rate = Or(cps, "9999");
     BoundedString<10> count = Or(errors, "0");
     for (uint16_t i = FirstSendArgument; i <= ArgumentCount(); ++i) {
-        Text255 spec;
-        ArgumentInto(i, spec);
-        if (spec.At(1) == '@') {
-            SendList(TextView(spec.chars + 1, static_cast<uint8_t>(spec.length - 1)), status, rate, count);
+        Text255 argument;
+        ArgumentInto(i, argument);
+        if (argument.At(1) == '@') {
+            TextView listName(argument.chars + 1, static_cast<uint8_t>(argument.length - 1));
+            SendList(listName, status, rate, count);
         } else {
-            SendFile(spec, status, rate, count);
+            SendFile(argument, status, rate, count);
         }
     }
 }
