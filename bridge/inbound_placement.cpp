@@ -44,6 +44,12 @@ void MoveInbound(TextView mask, TextView sourceDir, TextView targetDir, uint8_t 
 }
 
 void PlaceInboundFiles(BridgeRecord& bridge) {
+    // HydraCom is done with batch #1's send list. It goes before anything
+    // moves: with no download directory the files land in CrossPoint's
+    // directory, and a received QUORVIX.PAR would otherwise take the list's
+    // name and then be deleted in its place.
+    DeleteFile("quorvix.par");
+    CheckIo("PlaceInboundFiles/delete", "quorvix.par");
     for (const BoundedString<2>& day : DayTable) {
         MoveInbound(TextView("*.") + day + "?", ReceiveDir, bridge.MailInbound, 0x3F);
     }
@@ -52,6 +58,4 @@ void PlaceInboundFiles(BridgeRecord& bridge) {
     // Fails, unreported, while anything is left in it (a BAD-XFER file, say).
     RemoveDirectory("HydTemp");
     IoResult();
-    DeleteFile("quorvix.par");
-    CheckIo("PlaceInboundFiles/delete", "quorvix.par");
 }

@@ -117,10 +117,20 @@ TEST_F(Inbound, RefusedMoveEndsTheRunWithTheFileStillReceived) {
     EXPECT_EQ(Read("XP/HYDTEMP/ABCD0002.PKT"), "new");
 }
 
-TEST_F(Inbound, MissingSendListEndsWithError2AfterThePlacement) {
+TEST_F(Inbound, MissingSendListEndsWithError2BeforeAnythingMoves) {
     Write("XP/HYDTEMP/FILE.ZIP", "zip");
     EXPECT_STRICT_FAILURE(PlaceInboundFiles(bridge), 2, "Runtime error 002 at PlaceInboundFiles/delete quorvix.par");
-    EXPECT_EQ(Read("XP/FILE.ZIP"), "zip");
+    EXPECT_EQ(Read("XP/HYDTEMP/FILE.ZIP"), "zip");
+}
+
+TEST_F(Inbound, ReceivedFileNamedLikeTheSendListSurvives) {
+    // No download directory: received files land beside quorvix.par.
+    Write("XP/HYDTEMP/QUORVIX.PAR", "received");
+    Write("XP/QUORVIX.PAR", "C:\\OUT\\X.PKT\r\n");
+    PlaceInboundFiles(bridge);
+    EXPECT_EQ(Read("XP/QUORVIX.PAR"), "received");
+    EXPECT_FALSE(Exists("XP/QUORVIX.PA1"));
+    EXPECT_FALSE(Exists("XP/HYDTEMP"));
 }
 
 } // namespace
