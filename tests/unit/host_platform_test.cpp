@@ -537,7 +537,10 @@ TEST_F(HostDrives, FindSurvivesDeletingWhatItFound) {
     MakeHostDir("c/In");
     std::set<std::string> expected;
     for (int i = 0; i < 40; ++i) {
-        std::string name = "F" + std::to_string(i) + ".PKT";
+        // Built step by step: GCC 12 warns falsely (-Wrestrict) on "F" + std::string at -O2.
+        std::string name = "F";
+        name += std::to_string(i);
+        name += ".PKT";
         WriteHostFile("c/In/" + name, "x");
         expected.insert(name);
     }
