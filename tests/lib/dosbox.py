@@ -12,6 +12,8 @@ import shutil
 import subprocess
 import tempfile
 
+from build_paths import build_dir  # noqa: F401 (tests import it from here too)
+
 DOSBOX = shutil.which("dosbox") or "/usr/bin/dosbox"
 
 CONF = """\
@@ -51,12 +53,6 @@ serial4=disabled
 ERRORLEVEL_FILE = "_ERRLVL.TXT"
 
 
-def build_dir():
-    """The CMake build directory (CTest sets QUORVIX_BUILD)."""
-    env = os.environ.get("QUORVIX_BUILD")
-    if env:
-        return pathlib.Path(env)
-    return pathlib.Path(__file__).resolve().parents[2] / "build"
 
 
 def dos_program(name):

@@ -10,13 +10,9 @@ import os
 import pathlib
 import subprocess
 
+from build_paths import build_dir  # noqa: F401 (tests import it from here too)
 
-def build_dir():
-    """The CMake build directory (CTest sets QUORVIX_BUILD)."""
-    env = os.environ.get("QUORVIX_BUILD")
-    if env:
-        return pathlib.Path(env)
-    return pathlib.Path(__file__).resolve().parents[2] / "build"
+
 
 
 def host_program(name):

@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 #include "bridge/bridge.h"
@@ -51,31 +50,6 @@ protected:
         LogFileName = "";
         TempTree::TearDown();
     }
-    // DOS names are found without regard to case, and a file the bridge
-    // creates has the case it was given: these look a name up the same way.
-    std::filesystem::path Host(const std::string& relative) const {
-        std::filesystem::path path = root_;
-        for (const auto& part : std::filesystem::path(relative)) {
-            std::filesystem::path next = path / part;
-            if (!std::filesystem::exists(next) && std::filesystem::is_directory(path)) {
-                for (const auto& entry : std::filesystem::directory_iterator(path)) {
-                    if (strcasecmp(entry.path().filename().c_str(), part.c_str()) == 0) next = entry.path();
-                }
-            }
-            path = next;
-        }
-        return path;
-    }
-    void Write(const std::string& relative, const std::string& bytes) const {
-        std::filesystem::create_directories(Host(relative).parent_path());
-        std::ofstream(Host(relative), std::ios::binary) << bytes;
-    }
-    std::string Read(const std::string& relative) const {
-        std::ifstream in(Host(relative), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    bool Exists(const std::string& relative) const { return std::filesystem::exists(Host(relative)); }
-
     // The activity log without its date and time stamps, lines joined by "|".
     std::string LogEntries(const std::string& log = "XP/QUORVIX.LOG") const {
         std::string text = Read(log);

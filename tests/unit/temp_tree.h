@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <strings.h>
 
 #include "platform/host/host_platform.h"
 
@@ -33,7 +34,21 @@ protected:
         char* argv[] = {name, nullptr};
         HostPlatformStart(1, argv);
     }
-    std::filesystem::path Host(const std::string& relative) const { return root_ / relative; }
+    // DOS names are found without regard to case, and a file the programs
+    // create has the case it was given: this looks a name up the same way.
+    std::filesystem::path Host(const std::string& relative) const {
+        std::filesystem::path path = root_;
+        for (const auto& part : std::filesystem::path(relative)) {
+            std::filesystem::path next = path / part;
+            if (!std::filesystem::exists(next) && std::filesystem::is_directory(path)) {
+                for (const auto& entry : std::filesystem::directory_iterator(path)) {
+                    if (strcasecmp(entry.path().filename().c_str(), part.c_str()) == 0) next = entry.path();
+                }
+            }
+            path = next;
+        }
+        return path;
+    }
     void Write(const std::string& relative, const std::string& bytes) const {
         std::filesystem::create_directories(Host(relative).parent_path());
         std::ofstream(Host(relative), std::ios::binary) << bytes;

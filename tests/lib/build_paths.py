@@ -1,0 +1,12 @@
+"""Where the tests find the build."""
+
+import os
+import pathlib
+
+
+def build_dir():
+    """The CMake build directory (CTest sets QUORVIX_BUILD; else build/ of the repo)."""
+    env = os.environ.get("QUORVIX_BUILD")
+    if env:
+        return pathlib.Path(env)
+    return pathlib.Path(__file__).resolve().parents[2] / "build"
