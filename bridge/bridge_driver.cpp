@@ -2,6 +2,7 @@
 // run (result conversion, placement, exit code) and the termination entries.
 #include "bridge.h"
 
+#include "../common/startup.h"
 #include "platform.h"
 
 BridgeRecord Bridge;
@@ -16,21 +17,21 @@ const BoundedString<2> DayTable[7] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
 static const char Version[] = "2.201";
 
 // No arguments, or a "?" in the first: the banner is all we do.
-static bool WantsBanner() {
+STARTUP_ONLY static bool WantsBanner() {
     if (ArgumentCount() == 0) return true;
     char first[256];
     ArgumentAt(1, first, sizeof first);
     return Pos("?", TextView(first)) != 0;
 }
 
-static void ShowBanner() {
+STARTUP_ONLY static void ShowBanner() {
     WriteLineEnd();
     WriteLine("Quorvix v2.201, released 6.08.96");
     WriteLine("Hydra bridge for CrossPoint's Fido mailer, by the Quorvix developers");
     WriteLineEnd();
 }
 
-void StartUp(BridgeRecord& bridge) {
+STARTUP_ONLY void StartUp(BridgeRecord& bridge) {
     if (WantsBanner()) {
         ShowBanner();
         ExitProgram(0);

@@ -1,6 +1,11 @@
 // quorvix: started by CrossPoint's Fido mailer in place of its Zmodem driver.
 #include "bridge.h"
 
+#include "../common/startup.h"
+
+// HydraCom gets the memory of our start-up code: all of it runs in StartUp.
+RELEASES_STARTUP_CODE;
+
 void ProgramMain() {
     StartUp(Bridge);   // also translates the options and the transfer list
     RunProtocol(Bridge);

@@ -4,18 +4,20 @@
 // sent at once. In batch #2 it names the two inbound directories.
 #include "bridge.h"
 
+#include "../common/startup.h"
+
 static constexpr TextView SendListName("quorvix.par");
 
-static bool IsCommentOrOption(TextView line) {
+STARTUP_ONLY static bool IsCommentOrOption(TextView line) {
     return line.length > 0 && (line.chars[0] == ';' || line.chars[0] == '-');
 }
 
-static bool Holds(TextView line, const char* piece) {
+STARTUP_ONLY static bool Holds(TextView line, const char* piece) {
     return Pos(piece, line) != 0;
 }
 
 // Batch #1: the list, already open, becomes quorvix.par.
-static void WriteSendList(BridgeRecord& bridge, TextFile& list) {
+STARTUP_ONLY static void WriteSendList(BridgeRecord& bridge, TextFile& list) {
     TextFile par;
     TextRewrite(par, SendListName);
     CheckIo("ConvertTransferList/create", SendListName);
@@ -41,7 +43,7 @@ static void WriteSendList(BridgeRecord& bridge, TextFile& list) {
 
 // Batch #2: the download directory and the mail directory; the last line of
 // each kind wins.
-static void ReadInboundDirectories(BridgeRecord& bridge, TextFile& list) {
+STARTUP_ONLY static void ReadInboundDirectories(BridgeRecord& bridge, TextFile& list) {
     Text255 line;
     while (!TextEof(list)) {
         TextReadLine(list, line.Span());
@@ -55,7 +57,7 @@ static void ReadInboundDirectories(BridgeRecord& bridge, TextFile& list) {
     }
 }
 
-void ConvertTransferList(BridgeRecord& bridge) {
+STARTUP_ONLY void ConvertTransferList(BridgeRecord& bridge) {
     LogLine(TextView("Converting parameter file: ") + bridge.ListName);
     if (!FileExists(bridge.ListName)) {
         LogLine(TextView("Error: ") + bridge.ListName + " not found");

@@ -2,13 +2,14 @@
 // part of HydraCom's command tail, and tell us the batch and the list name.
 #include "bridge.h"
 
+#include "../common/startup.h"
 #include "platform.h"
 
 // The standard base I/O addresses of COM1 to COM4, as the mailer may name a
 // port by its address instead of its number.
 static const BoundedString<3> PortTable[4] = {"3F8", "2F8", "3E8", "2E8"};
 
-Text255 PickToken(TextView s, int from) {
+STARTUP_ONLY Text255 PickToken(TextView s, int from) {
     if (from < 1) from = 1;
     int end = from;
     while (end <= s.length && s.chars[end - 1] != ' ' && s.chars[end - 1] != ',') ++end;
@@ -17,7 +18,7 @@ Text255 PickToken(TextView s, int from) {
 
 // "-c1" to "-c4", or "-c3F8" and its kin; anything else is COM2, the port the
 // mailer means when it gives none we know.
-static uint16_t PortNumber(TextView value) {
+STARTUP_ONLY static uint16_t PortNumber(TextView value) {
     for (uint16_t port = 1; port <= 4; ++port) {
         if (value.length <= 1 ? value == WordToText(port) : value == PortTable[port - 1]) {
             return port;
@@ -27,11 +28,11 @@ static uint16_t PortNumber(TextView value) {
 }
 
 // ProtocolArgs := ProtocolArgs + Word + Value, cut to the 128 of a command tail.
-static void AppendOption(BridgeRecord& bridge, const char* word, TextView value) {
+STARTUP_ONLY static void AppendOption(BridgeRecord& bridge, const char* word, TextView value) {
     bridge.ProtocolArgs = bridge.ProtocolArgs + word + value;
 }
 
-void TranslateArguments(BridgeRecord& bridge) {
+STARTUP_ONLY void TranslateArguments(BridgeRecord& bridge) {
     bridge.ProtocolArgs = "res qvx~temp.log han hard";
     uint16_t count = ArgumentCount();
     for (uint16_t index = 1; index <= count; ++index) {

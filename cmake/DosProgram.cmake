@@ -6,14 +6,88 @@
 # (platform/dos/) into an ELF file (with a map file beside it) and copies its
 # MZ image to ${QUORVIX_DOS_DIR}/<NAME.EXE>. The program is a "tiny" one: code,
 # data, bss and a Stack of the given size share one 64 KB segment, and the MZ
-# header asks DOS for exactly that much memory, so that a program we start gets
-# the rest.
+# header asks DOS for exactly that much memory (and room for the start-up
+# code behind the stack), so that a program we start gets the rest.
 #
-# Run as a script (cmake -DEXE=... -P DosProgram.cmake) it prints the size of
-# an executable and the memory DOS gives it; the build does that after each
-# link.
+# Run as a script it does the checks of the build after each link:
+#   cmake -DEXE=<NAME.EXE> -P DosProgram.cmake
+#     prints the size of an executable and the memory DOS gives it;
+#   cmake -DELF=<file.elf> -DREADELF=<readelf> -DNM=<nm> -P DosProgram.cmake
+#     fails when a program that releases its start-up code before it starts
+#     another (common/startup.h) refers to that code from anywhere but its
+#     entry and ProgramMain, and removes the ELF file so that the next build
+#     links again.
+
+# The relocations of the ELF file (kept by --emit-relocs) tell what refers to
+# what. One that sits in resident code or data and points into .startup
+# would be followed after the release, into memory that is no longer ours.
+function(quorvix_check_startup_references elf readelf nm)
+  execute_process(COMMAND ${nm} -S -C --defined-only ${elf} OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${nm} ${elf} failed")
+  endif()
+  if(NOT symbols MATCHES "[ \t]__release_startup\n")
+    return()
+  endif()
+  # CMake lists split at ";" and treat brackets specially: keep both out.
+  string(REGEX REPLACE "[][;]" "_" symbols "${symbols}")
+  string(REGEX MATCHALL "[^\n]+" symbol_lines "${symbols}")
+  foreach(name __startup_start __startup_end __entry_end)
+    string(REGEX MATCH "\n([0-9a-f]+) [A-Za-z] ${name}\n" found "\n${symbols}")
+    if(NOT found)
+      message(FATAL_ERROR "${elf} has no ${name}")
+    endif()
+    math(EXPR ${name} "0x${CMAKE_MATCH_1}")
+  endforeach()
+
+  execute_process(COMMAND ${readelf} -rW -C ${elf} OUTPUT_VARIABLE relocations RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${readelf} -r ${elf} failed")
+  endif()
+  string(REGEX REPLACE "[][;]" "_" relocations "${relocations}")
+  string(REGEX MATCHALL "[^\n]+" relocation_lines "${relocations}")
+  set(errors "")
+  foreach(line IN LISTS relocation_lines)
+    if(NOT line MATCHES "^([0-9a-f]+) +[0-9a-f]+ +R_386_[A-Z0-9]+ +([0-9a-f]+) +(.*)$")
+      continue()
+    endif()
+    set(target_name "${CMAKE_MATCH_3}")
+    math(EXPR offset "0x${CMAKE_MATCH_1}")
+    math(EXPR target "0x${CMAKE_MATCH_2}")
+    # The entry and ProgramMain run before the release, .startup itself goes with it.
+    if(offset LESS __entry_end OR NOT offset LESS __startup_start)
+      continue()
+    endif()
+    if(target LESS __startup_start OR NOT target LESS __startup_end)
+      continue()
+    endif()
+    # Name the function the reference comes from.
+    set(from "offset ${offset}")
+    foreach(symbol IN LISTS symbol_lines)
+      if(symbol MATCHES "^([0-9a-f]+) ([0-9a-f]+) [tTdDrRbB] (.*)$")
+        math(EXPR start "0x${CMAKE_MATCH_1}")
+        math(EXPR end "0x${CMAKE_MATCH_1} + 0x${CMAKE_MATCH_2}")
+        if(NOT offset LESS start AND offset LESS end)
+          set(from "${CMAKE_MATCH_3}")
+          break()
+        endif()
+      endif()
+    endforeach()
+    string(APPEND errors "\n  ${from} refers to ${target_name}")
+  endforeach()
+  if(errors)
+    file(REMOVE ${elf})
+    message(FATAL_ERROR "${elf}: resident code refers to start-up code, which is gone once "
+      "the program has started another (mark the caller STARTUP_ONLY too, or drop the "
+      "mark):${errors}")
+  endif()
+endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE)
+  if(DEFINED ELF)
+    quorvix_check_startup_references(${ELF} ${READELF} ${NM})
+    return()
+  endif()
   file(SIZE ${EXE} size)
   # MZ header: pages of 512 bytes at 4, header paragraphs at 8, MINALLOC at 0Ah.
   file(READ ${EXE} header LIMIT 12 HEX)
@@ -83,8 +157,11 @@ function(quorvix_dos_program target)
     LINKER:--gc-sections
     LINKER:--no-warn-rwx-segments
     LINKER:--build-id=none
+    LINKER:--emit-relocs
     LINKER:-Map=${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
   add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DELF=${elf} -DREADELF=${CMAKE_READELF} -DNM=${CMAKE_NM}
+      -P ${QUORVIX_DOS_PROGRAM_SCRIPT}
     COMMAND ${CMAKE_OBJCOPY} -O binary ${elf} ${exe}
     COMMAND ${CMAKE_COMMAND} -DEXE=${exe} -P ${QUORVIX_DOS_PROGRAM_SCRIPT}
     BYPRODUCTS ${exe}

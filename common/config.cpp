@@ -1,10 +1,11 @@
 #include "config.h"
 
 #include "io_error.h"
+#include "startup.h"
 #include "text.h"
 #include "text_file.h"
 
-Text255 ReadConfigValue(TextView key, TextView fileName) {
+STARTUP_ONLY Text255 ReadConfigValue(TextView key, TextView fileName) {
     TextFile file;
     TextReset(file, fileName);
     CheckIo("ReadConfigValue/open", fileName);

@@ -2,6 +2,7 @@
 
 #include "io_error.h"
 #include "platform.h"
+#include "startup.h"
 #include "text.h"
 
 static bool Attributes(TextView path, uint8_t& attributes) {
@@ -19,7 +20,7 @@ bool EntryExists(TextView path) {
     return Attributes(path, attributes);
 }
 
-BoundedString<79> SearchFile(TextView name, TextView dirList) {
+STARTUP_ONLY BoundedString<79> SearchFile(TextView name, TextView dirList) {
     BoundedString<79> candidate(name);
     if (FileExists(candidate)) return candidate;
     unsigned start = 0;
@@ -39,14 +40,14 @@ BoundedString<79> SearchFile(TextView name, TextView dirList) {
 }
 
 // Drops the last component of an expanded path "C:\A\B" (never the root).
-static void DropComponent(Text255& path) {
+STARTUP_ONLY static void DropComponent(Text255& path) {
     unsigned end = path.length;
     while (end > 3 && path.chars[end - 1] != '\\') --end;
     // "C:\A\B" -> "C:\A"; "C:\A" -> "C:\"
     path.length = static_cast<uint8_t>(end > 3 ? end - 1 : 3);
 }
 
-BoundedString<79> ExpandPath(TextView name) {
+STARTUP_ONLY BoundedString<79> ExpandPath(TextView name) {
     Text255 rest = UpperCaseAscii(name);
     char drive;
     if (rest.length >= 2 && rest.chars[1] == ':') {
@@ -90,7 +91,7 @@ BoundedString<79> ExpandPath(TextView name) {
     return BoundedString<79>(result);
 }
 
-Text255 OwnDirectory() {
+STARTUP_ONLY Text255 OwnDirectory() {
     BoundedString<79> program;
     if ((DosVersion() & 0xFF) < 3) {
         // No program path before DOS 3: the bridge stands where zm.exe stood.
@@ -108,7 +109,7 @@ Text255 OwnDirectory() {
     return dir + "\\";
 }
 
-Text255 EnvironmentValue(const char* name) {
+STARTUP_ONLY Text255 EnvironmentValue(const char* name) {
     char value[256] = {};
     GetEnvironment(name, value, sizeof value);
     return Text255(value);

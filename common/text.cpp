@@ -1,5 +1,7 @@
 #include "text.h"
 
+#include "startup.h"
+
 uint8_t Pos(TextView needle, TextView haystack) {
     if (needle.length == 0 || needle.length > haystack.length) return 0;
     unsigned last = haystack.length - needle.length;
@@ -56,7 +58,7 @@ char UpCase(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-Text255 UpperCaseAscii(TextView text) {
+STARTUP_ONLY Text255 UpperCaseAscii(TextView text) {
     Text255 result(text);
     for (unsigned i = 0; i < result.length; ++i) result.chars[i] = UpCase(result.chars[i]);
     return result;
@@ -83,28 +85,28 @@ int32_t TextToLong(TextView text) {
     return negative ? static_cast<int32_t>(0u - value) : static_cast<int32_t>(value);
 }
 
-Text255 AddBackslash(TextView path) {
+STARTUP_ONLY Text255 AddBackslash(TextView path) {
     if (path.length == 0 || path.chars[path.length - 1] == '\\') return Text255(path);
     return path + "\\";
 }
 
-static bool IsBlankOrTab(char c) {
+STARTUP_ONLY static bool IsBlankOrTab(char c) {
     return c == ' ' || c == '\t';
 }
 
-Text255 TrimLeft(TextView text) {
+STARTUP_ONLY Text255 TrimLeft(TextView text) {
     unsigned start = 0;
     while (start < text.length && IsBlankOrTab(text.chars[start])) ++start;
     return Text255(TextView(text.chars + start, static_cast<uint8_t>(text.length - start)));
 }
 
-Text255 TrimRight(TextView text) {
+STARTUP_ONLY Text255 TrimRight(TextView text) {
     unsigned end = text.length;
     while (end > 0 && IsBlankOrTab(text.chars[end - 1])) --end;
     return Text255(TextView(text.chars, static_cast<uint8_t>(end)));
 }
 
-Text255 Trim(TextView text) {
+STARTUP_ONLY Text255 Trim(TextView text) {
     return TrimLeft(TrimRight(text));
 }
 

@@ -2,6 +2,7 @@
 // cursor through the BIOS, and standard input through DOS.
 #include "dos_runtime.h"
 
+#include "common/startup.h"
 #include "platform.h"
 
 namespace {
@@ -38,7 +39,7 @@ void PlaceCursor() {
 
 // IOCTL "get device information": bit 7 a device, bit 0 the console input,
 // bit 1 the console output.
-uint16_t DeviceInformation(uint16_t handle) {
+STARTUP_ONLY uint16_t DeviceInformation(uint16_t handle) {
     DosRegisters regs;
     regs.ax = 0x4400;
     regs.bx = handle;
@@ -120,7 +121,7 @@ int ReadInput() {
 
 }  // namespace
 
-void DosConsoleStart() {
+STARTUP_ONLY void DosConsoleStart() {
     console.segment = VideoCrtcPort() == 0x3B4 ? 0xB000 : 0xB800;
     console.right = Columns - 1;
     console.bottom = Rows - 1;

@@ -1,6 +1,7 @@
 // Starting another program, and the interrupt vectors we take over.
 #include "dos_runtime.h"
 
+#include "common/startup.h"
 #include "platform.h"
 
 namespace {
@@ -36,6 +37,19 @@ struct BlankFcb {
 };
 const BlankFcb blankFcb = {0, {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, {0, 0, 0, 0}};
 
+// Gives DOS back what lies behind our stack (the start-up code, see
+// dos_program.ld) when the program releases it; the block then ends at the
+// top of the stack.
+void ReleaseStartupCode() {
+    uint16_t paragraphs;
+    asm("movw $__resident_paragraphs, %0" : "=r"(paragraphs));
+    if (paragraphs == 0) return;
+    DosRegisters regs;
+    regs.ax = 0x4A00;
+    regs.bx = paragraphs;
+    DosCall(regs);
+}
+
 struct [[gnu::packed]] ExecParameters {
     uint16_t environment;  // 0: a copy of ours
     uint16_t tailOffset, tailSegment;
@@ -45,7 +59,7 @@ struct [[gnu::packed]] ExecParameters {
 
 }  // namespace
 
-void DosVectorsStart() {
+STARTUP_ONLY void DosVectorsStart() {
     // Before DOS 3.1 the handler cannot answer "fail".
     uint16_t version = DosVersion();
     uint16_t major = version & 0xFF, minor = version >> 8;
@@ -85,6 +99,7 @@ uint16_t DosExec(const char* path, const char* tail, uint16_t& status) {
     uint16_t fcb = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&blankFcb));
     ExecParameters parameters = {0, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(commandTail)), segment,
                                  fcb, segment, fcb, segment};
+    ReleaseStartupCode();
     uint16_t error = DosExecCall(path, &parameters);
     if (error != 0) return error;
     // Read once: some DOS versions clear it.

@@ -1,6 +1,7 @@
 // Files, directories and directory searches: one INT 21h call each.
 #include "dos_runtime.h"
 
+#include "common/startup.h"
 #include "platform.h"
 
 namespace {
@@ -99,14 +100,14 @@ uint16_t DosGetAttributes(const char* path, uint8_t& attributes) {
     return error;
 }
 
-uint8_t DosCurrentDrive() {
+STARTUP_ONLY uint8_t DosCurrentDrive() {
     DosRegisters regs;
     regs.ax = 0x1900;
     DosCall(regs);
     return static_cast<uint8_t>(regs.al + 1);
 }
 
-uint16_t DosCurrentDirectory(uint8_t drive, char* out) {
+STARTUP_ONLY uint16_t DosCurrentDirectory(uint8_t drive, char* out) {
     out[0] = '\0';
     DosRegisters regs;
     regs.ax = 0x4700;

@@ -3,9 +3,20 @@
  * CS = DS = ES = SS = the PSP: the image is laid out as a .COM file would be
  * (code at offset 100h), preceded by a 32-byte MZ header without relocations
  * whose CS and SS of FFF0h point back at the PSP. Behind the image come the
- * bss and the stack (__stack_size, given on the command line). MINALLOC and
- * MAXALLOC are the same, so the program owns exactly PSP + image + bss + stack
- * and leaves the rest of memory to the programs it starts.
+ * bss and the stack (__stack_size, given on the command line).
+ *
+ * The start-up code (common/startup.h: STARTUP_ONLY, the static
+ * constructors and their table) comes last: it is loaded right behind the
+ * data, and dos_start.S moves it behind the stack before it clears the bss.
+ * So the memory block of a program is
+ *
+ *     PSP | code, data | bss | stack | start-up code
+ *
+ * and a program that releases its start-up code (__release_startup defined)
+ * cuts its block back to the top of the stack, __resident_paragraphs, before
+ * it starts another program. MINALLOC and MAXALLOC are the same, so the
+ * program owns exactly that block and leaves the rest of memory to the
+ * programs it starts.
  */
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
@@ -34,27 +45,41 @@ SECTIONS
         LONG(0)
     }
 
-    .text 0x100 : {
+    /* The only code that may call start-up code: the entry and ProgramMain,
+     * which calls the program's start-up stages before anything else. */
+    .entry 0x100 : {
         KEEP(*(.text.dos_start))
-        *(.text.unlikely .text.unlikely.*)
+        *(.text._Z11ProgramMainv)
+        __entry_end = .;
+    }
+
+    /* Listed before .text, whose .text.* would take its input sections;
+     * placed behind the stack, loaded behind the data. */
+    .startup __stack_top : AT(__startup_load) {
+        __startup_start = .;
         *(.text.startup .text.startup.*)
+        . = ALIGN(4);
+        __init_array_start = .;
+        KEEP(*(SORT_BY_INIT_PRIORITY(.init_array.*)))
+        KEEP(*(.init_array))
+        __init_array_end = .;
+        __startup_end = ALIGN(16);
+    }
+
+    .text ADDR(.entry) + SIZEOF(.entry) : AT(ADDR(.entry) + SIZEOF(.entry)) {
+        *(.text.unlikely .text.unlikely.*)
         *(.text .text.*)
     }
     .rodata : {
         *(.rodata .rodata.*)
     }
-    .init_array ALIGN(4) : {
-        __init_array_start = .;
-        KEEP(*(SORT_BY_INIT_PRIORITY(.init_array.*)))
-        KEEP(*(.init_array))
-        __init_array_end = .;
-    }
     .data : {
         *(.data .data.*)
     }
-    __image_end = .;
+    __startup_load = .;
+    __image_end = __startup_load + SIZEOF(.startup);
 
-    .bss (NOLOAD) : {
+    .bss __startup_load (NOLOAD) : {
         . = ALIGN(4);
         __bss_start = .;
         *(.bss .bss.*)
@@ -65,7 +90,8 @@ SECTIONS
     __stack_top = ALIGN(ALIGN(__bss_end, 16) + __stack_size, 16);
     __file_size = 0x20 + __image_end - 0x100;
     /* What DOS must add to the load image, which it counts in whole paragraphs. */
-    __extra_paragraphs = (__stack_top - 0x100) / 16 - (__image_end - 0x100 + 15) / 16;
+    __extra_paragraphs = (__startup_end - 0x100) / 16 - (__image_end - 0x100 + 15) / 16;
+    __resident_paragraphs = DEFINED(__release_startup) ? __stack_top / 16 : 0;
 
     /DISCARD/ : {
         *(.note*) *(.comment) *(.eh_frame*) *(.got*) *(.igot*) *(.iplt) *(.rel.*)
@@ -76,3 +102,7 @@ SECTIONS
 ASSERT(DEFINED(__stack_size), "the stack size (--defsym=__stack_size=N) is missing")
 ASSERT(__stack_size >= 1024, "a stack below 1 KB cannot hold the runtime's own frames")
 ASSERT(__stack_top <= 0xFFF0, "code, data, bss and stack do not fit in one 64 KB segment")
+ASSERT(__startup_end <= 0x10000, "the start-up code does not fit behind the stack in one 64 KB segment")
+/* dos_start.S moves the start-up code upwards before anything else runs; it
+ * must not lie where the stack grows yet (interrupts push there). */
+ASSERT(__image_end + 512 <= __stack_top, "the start-up code is too large to move behind the stack")

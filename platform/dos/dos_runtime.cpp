@@ -2,6 +2,7 @@
 // read the PSP and the environment.
 #include "dos_runtime.h"
 
+#include "common/startup.h"
 #include "platform.h"
 
 // Filled in by the linker script.
@@ -17,12 +18,12 @@ uint16_t versionAtStart;
 
 // The environment block: "NAME=value" strings, an empty string after the
 // last one, then (DOS 3 and later) a word count and the program's path.
-uint16_t EnvironmentSegment() {
+STARTUP_ONLY uint16_t EnvironmentSegment() {
     return static_cast<uint16_t>(DosPsp[0x2C] | DosPsp[0x2D] << 8);
 }
 
 // Copies the NUL-terminated text at Segment:Offset into Out, cut to Capacity - 1.
-void CopyFarText(uint16_t segment, uint16_t offset, char* out, uint16_t capacity) {
+STARTUP_ONLY void CopyFarText(uint16_t segment, uint16_t offset, char* out, uint16_t capacity) {
     if (capacity == 0) return;
     uint16_t n = 0;
     for (;;) {
@@ -35,7 +36,7 @@ void CopyFarText(uint16_t segment, uint16_t offset, char* out, uint16_t capacity
 
 // Offset of the first byte after the environment strings' closing empty
 // string; the environment of DOS is at most 32 KB.
-uint16_t EnvironmentEnd(uint16_t segment) {
+STARTUP_ONLY uint16_t EnvironmentEnd(uint16_t segment) {
     uint16_t offset = 0;
     while (offset < 0x8000) {
         if (FarReadByte(segment, offset) == '\0') return static_cast<uint16_t>(offset + 1);
@@ -46,9 +47,9 @@ uint16_t EnvironmentEnd(uint16_t segment) {
 }
 
 // The command tail at PSP:80h, count byte first; DOS ends it with CR.
-bool IsBlank(uint8_t c) { return c == ' ' || c == '\t'; }
+STARTUP_ONLY bool IsBlank(uint8_t c) { return c == ' ' || c == '\t'; }
 
-uint16_t TailLength() {
+STARTUP_ONLY uint16_t TailLength() {
     uint16_t length = DosPsp[0x80];
     if (length > 127) length = 127;
     for (uint16_t i = 0; i < length; ++i)
@@ -58,7 +59,9 @@ uint16_t TailLength() {
 
 }  // namespace
 
-extern "C" __attribute__((used, noreturn)) void DosRuntimeMain() {
+// Called by dos_start.S before ProgramMain; returning from ProgramMain ends
+// the program with code 0.
+extern "C" __attribute__((used)) STARTUP_ONLY void DosRuntimeStart() {
     DosRegisters regs;
     regs.ax = 0x3000;
     DosInterrupt(0x21, &regs);
@@ -66,8 +69,6 @@ extern "C" __attribute__((used, noreturn)) void DosRuntimeMain() {
     DosVectorsStart();
     DosConsoleStart();
     for (InitFunction* f = __init_array_start; f != __init_array_end; ++f) (*f)();
-    ProgramMain();
-    ExitProgram(0);
 }
 
 // Static objects with destructors register them here; a DOS program never
@@ -93,7 +94,7 @@ void ExitProgram(uint16_t code) {
     __builtin_unreachable();
 }
 
-uint16_t ArgumentCount() {
+STARTUP_ONLY uint16_t ArgumentCount() {
     uint16_t length = TailLength();
     uint16_t count = 0;
     for (uint16_t i = 0; i < length; ++i)
@@ -101,7 +102,7 @@ uint16_t ArgumentCount() {
     return count;
 }
 
-void ArgumentAt(uint16_t index, char* out, uint16_t capacity) {
+STARTUP_ONLY void ArgumentAt(uint16_t index, char* out, uint16_t capacity) {
     if (capacity == 0) return;
     uint16_t length = TailLength();
     uint16_t count = 0;
@@ -116,7 +117,7 @@ void ArgumentAt(uint16_t index, char* out, uint16_t capacity) {
     out[n] = '\0';
 }
 
-void ProgramPath(char* out, uint16_t capacity) {
+STARTUP_ONLY void ProgramPath(char* out, uint16_t capacity) {
     if (capacity == 0) return;
     out[0] = '\0';
     uint16_t segment = EnvironmentSegment();
@@ -127,7 +128,7 @@ void ProgramPath(char* out, uint16_t capacity) {
 
 uint16_t DosVersion() { return versionAtStart; }
 
-bool GetEnvironment(const char* name, char* out, uint16_t capacity) {
+STARTUP_ONLY bool GetEnvironment(const char* name, char* out, uint16_t capacity) {
     if (capacity > 0) out[0] = '\0';
     uint16_t segment = EnvironmentSegment();
     if (segment == 0) return false;

@@ -13,14 +13,25 @@ _start:
     /* DOS set SP from the header already; the upper half of ESP is another
      * matter, and GCC addresses the stack through ESP. */
     movl $__stack_top, %esp
+    /* The start-up code was loaded behind the data, where the bss and the
+     * stack go: move it behind the stack (dos_program.ld), the two places
+     * do not overlap. No interrupt may push onto the stack meanwhile. */
+    cli
+    movw $__startup_load, %si
+    movw $__startup_start, %di
+    movw $__startup_end, %cx
+    subw %di, %cx
+    rep movsb
+    sti
     /* DOS does not clear the bss. */
     movw $__bss_start, %di
     movw $__bss_end, %cx
     subw %di, %cx
     xorw %ax, %ax
     rep stosb
-    calll DosRuntimeMain
-    /* DosRuntimeMain ends the program itself; should it ever return: */
+    calll DosRuntimeStart
+    calll _Z11ProgramMainv
+    /* Returning from ProgramMain ends the program with code 0. */
     movw $0x4C00, %ax
     int $0x21
     .size _start, . - _start

@@ -44,6 +44,9 @@
 //    nores       leaves no result log behind (the file is deleted at the end).
 //    memory FILE writes the largest free block of conventional memory into
 //                FILE as "PARAGRAPHS BYTES" (0 on the host).
+//    poison      before a normal end, fills all memory DOS gave the run and
+//                all free memory with HLT (standin_end.h): a parent that runs
+//                code there afterwards stops. Nothing happens on the host.
 //
 // Result lines have the layout of HydraCom 1.00, with the status letters the
 // bridge reads (H received, h sent, anything else a failure):
@@ -66,6 +69,7 @@ static uint16_t ExitStatus;
 static bool EndsAbnormally;
 static uint8_t AbnormalNumber;
 static bool KeepsResultLog = true;
+static bool Poisons;
 
 static Text255 Words[5];   // words 1 to 5 of the scenario line being run
 static Text255 Rest;       // the scenario line from its second word on
@@ -374,6 +378,8 @@ static void RunCommand(TextView line) {
         KeepsResultLog = false;
     } else if (command == "MEMORY") {
         ReportMemory(Words[1]);
+    } else if (command == "POISON") {
+        Poisons = true;
     } else {
         Say("Unknown scenario command: ", command);
     }
@@ -464,5 +470,6 @@ void ProgramMain() {
         CheckIo("ProgramMain/delete", ResultLog);
     }
     if (EndsAbnormally) EndAbnormally(AbnormalNumber);
+    if (Poisons) ExitPoisoned(ExitStatus);
     ExitProgram(ExitStatus);
 }

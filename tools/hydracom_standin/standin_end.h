@@ -1,5 +1,6 @@
-// The one thing the HydraCom stand-in does differently on each form: ending
-// in a way that is not a plain exit, as a program killed by Ctrl-C would.
+// What the HydraCom stand-in does differently on each form: ending in a way
+// that is not a plain exit, as a program killed by Ctrl-C would, and leaving
+// its memory unusable behind it.
 #pragma once
 
 #include <stdint.h>
@@ -9,3 +10,9 @@
 // resident" (INT 21h AH=31h) and exit code Number, keeping only its PSP, so
 // the parent reads termination type 3 (status 03xxh).
 [[noreturn]] void EndAbnormally(uint8_t number);
+
+// DOS: fills every byte DOS gave this run (its environment, its block behind
+// the PSP) and all free memory with HLT (F4h), then exits with Code, so that
+// a parent that runs code from memory it no longer owns stops there. Host:
+// exits with Code.
+[[noreturn]] void ExitPoisoned(uint16_t code);

@@ -1,5 +1,6 @@
 #include "standin_end.h"
 
+#include "dos/dos_runtime.h"
 #include "platform.h"
 
 [[noreturn]] void EndAbnormally(uint8_t number) {
@@ -13,4 +14,71 @@
     asm volatile("int $0x21" : : "a"(request), "d"(keep) : "memory");
     for (;;) {
     }
+}
+
+namespace {
+
+constexpr uint8_t Hlt = 0xF4;
+
+// Paragraphs from Segment:0000 on.
+void Fill(uint16_t segment, uint16_t paragraphs) {
+    while (paragraphs > 0) {
+        uint16_t chunk = paragraphs < 0x800 ? paragraphs : 0x800;
+        uint32_t to = 0;
+        uint32_t count = static_cast<uint32_t>(chunk) * 16;
+        asm volatile("pushw %%es\n\tmovw %w2, %%es\n\trep stosb\n\tpopw %%es"
+                     : "+D"(to), "+c"(count)
+                     : "r"(segment), "a"(Hlt)
+                     : "memory");
+        segment = static_cast<uint16_t>(segment + chunk);
+        paragraphs = static_cast<uint16_t>(paragraphs - chunk);
+    }
+}
+
+// The size of a block, from its memory control block just below it.
+uint16_t BlockParagraphs(uint16_t segment) {
+    return FarReadWord(static_cast<uint16_t>(segment - 1), 3);
+}
+
+}  // namespace
+
+[[noreturn]] void ExitPoisoned(uint16_t code) {
+    // Free memory: every free block, largest first, taken, filled, given back.
+    uint16_t taken[32];
+    unsigned count = 0;
+    while (count < 32) {
+        DosRegisters regs;
+        regs.ax = 0x4800;
+        regs.bx = 0xFFFF;
+        DosCall(regs);
+        uint16_t size = regs.bx;
+        if (size == 0) break;
+        regs = DosRegisters();
+        regs.ax = 0x4800;
+        regs.bx = size;
+        if (DosCall(regs) != 0) break;
+        Fill(regs.ax, size);
+        taken[count++] = regs.ax;
+    }
+    for (unsigned i = 0; i < count; ++i) {
+        DosRegisters regs;
+        regs.ax = 0x4900;
+        regs.es = taken[i];
+        DosCall(regs);
+    }
+    uint16_t environment = static_cast<uint16_t>(DosPsp[0x2C] | DosPsp[0x2D] << 8);
+    if (environment != 0) Fill(environment, BlockParagraphs(environment));
+
+    // Our own block behind the PSP, code and stack included, is filled by a
+    // few instructions in the PSP's command tail, which nothing needs now:
+    //   mov cx,BYTES / mov di,100h / mov al,F4h / cld / rep stosb / mov ax,4Cxxh / int 21h
+    uint16_t paragraphs = BlockParagraphs(OwnSegment());
+    if (paragraphs > 0x1000) paragraphs = 0x1000;
+    uint16_t bytes = static_cast<uint16_t>((paragraphs - 0x10) * 16);
+    const uint8_t stub[] = {0xB9, static_cast<uint8_t>(bytes), static_cast<uint8_t>(bytes >> 8),
+                            0xBF, 0x00, 0x01, 0xB0, Hlt, 0xFC, 0xF3, 0xAA,
+                            0xB8, static_cast<uint8_t>(code), 0x4C, 0xCD, 0x21};
+    for (unsigned i = 0; i < sizeof stub; ++i) DosPsp[0x80 + i] = stub[i];
+    asm volatile("jmpl *%0" : : "r"(static_cast<uint32_t>(0x80)) : "memory");
+    __builtin_unreachable();
 }

@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "platform.h"
+
 [[noreturn]] void EndAbnormally(uint8_t number) {
     int signalNumber = number == 0 ? SIGTERM : number;
     signal(signalNumber, SIG_DFL);
@@ -11,4 +13,8 @@
     // look like a normal end.
     raise(SIGKILL);
     _exit(128 + number);
+}
+
+[[noreturn]] void ExitPoisoned(uint16_t code) {
+    ExitProgram(code);
 }
