@@ -2,7 +2,7 @@
 // run (result conversion, placement, exit code) and the termination entries.
 #include "bridge.h"
 
-#include "../common/startup.h"
+#include "../common/resident.h"
 #include "platform.h"
 
 BridgeRecord Bridge;
@@ -82,8 +82,15 @@ void FinishRun(BridgeRecord& bridge) {
 void EndRun(BridgeRecord& bridge) {
     VideoRestore(bridge.VideoSegment, bridge.SavedScreen);
     // The window stays: these entries land in rows 4 to 22 of the restored screen.
-    LogLine(TextView("Quorvix ") + Version + " terminated. Errorlevel: " + WordToText(bridge.ExitCode));
-    LogLine(TextView("Mailer session batch #") + BatchLabel[bridge.FirstBatch] + " terminated.");
+    Text255 message = TextView("Quorvix ");
+    Add(message, Version);
+    Add(message, " terminated. Errorlevel: ");
+    Add(message, WordToText(bridge.ExitCode));
+    LogLine(message);
+    message = TextView("Mailer session batch #");
+    Add(message, BatchLabel[bridge.FirstBatch]);
+    Add(message, " terminated.");
+    LogLine(message);
     // An empty line closes each complete mail session in the log.
     if (!bridge.FirstBatch) LogLine(TextView());
 }

@@ -1,7 +1,7 @@
 // quorvix: started by CrossPoint's Fido mailer in place of its Zmodem driver.
 #include "bridge.h"
 
-#include "../common/startup.h"
+#include "../common/resident.h"
 
 // HydraCom gets the memory of our start-up code: all of it runs in StartUp.
 RELEASES_STARTUP_CODE;

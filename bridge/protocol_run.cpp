@@ -3,6 +3,7 @@
 // batch #2 has placed what arrived.
 #include "bridge.h"
 
+#include "../common/resident.h"
 #include "platform.h"
 
 void RunProtocol(BridgeRecord& bridge) {
@@ -12,7 +13,10 @@ void RunProtocol(BridgeRecord& bridge) {
     IoResult();
 
     if (!FileExists(ProtocolPath)) {
-        LogLine(TextView("Error: ") + ProtocolPath + " not found.");
+        Text255 message = TextView("Error: ");
+        Add(message, ProtocolPath);
+        Add(message, " not found.");
+        LogLine(message);
         bridge.ExitCode = ExitNoProtocol;
         EndRun(bridge);
         ExitProgram(ExitNoProtocol);
@@ -20,7 +24,11 @@ void RunProtocol(BridgeRecord& bridge) {
 
     ConsoleClear();
     WriteLineEnd();
-    LogLine(TextView("Executing: ") + ProtocolPath + " " + bridge.ProtocolArgs);
+    Text255 message = TextView("Executing: ");
+    Add(message, ProtocolPath);
+    Add(message, " ");
+    Add(message, bridge.ProtocolArgs);
+    LogLine(message);
 
     // HydraCom must find the interrupt vectors as DOS had them, not ours. The
     // start's own error is not examined: the status is read as DOS reports
@@ -32,5 +40,7 @@ void RunProtocol(BridgeRecord& bridge) {
     SwapVectors();
     bridge.ProtocolStatus = status;
 
-    LogLine(TextView("Errorlevel: ") + WordToText(bridge.ProtocolStatus));
+    message = TextView("Errorlevel: ");
+    Add(message, WordToText(bridge.ProtocolStatus));
+    LogLine(message);
 }

@@ -4,6 +4,8 @@
 // xptemp.log with a one-byte placeholder where the directory belongs.
 #include "bridge.h"
 
+#include "../common/resident.h"
+
 // The placeholders of batch #1, one byte each.
 static constexpr TextView FileInboundMark("\xFE");
 static constexpr TextView MailInboundMark("\xFA");
@@ -14,20 +16,32 @@ static constexpr TextView ResultLogName("qvx~temp.log");
 static constexpr TextView ZmodemLogName("zmtemp.log");
 static constexpr TextView DeferredLogName("xptemp.log");
 
+// Count characters of S from position From, as Copy gives them, but in place.
+static TextView Part(TextView s, int from, int count) {
+    if (from < 1) from = 1;
+    if (count <= 0 || from > s.length) return TextView();
+    int available = s.length - from + 1;
+    return TextView(s.chars + from - 1, static_cast<uint8_t>(count < available ? count : available));
+}
+
 // Words are runs of non-blanks; tabs are part of a word. A one-character word
 // at the very end of R reads as empty; HydraCom's lines end in "-1", so no
 // word we read stands there.
-Text255 NthWord(TextView r, int n) {
+static TextView WordOf(TextView r, int n) {
     int i = 1;
     while (i <= r.length && r.chars[i - 1] == ' ') ++i;
     for (int word = 1; word < n; ++word) {
         while (i <= r.length && r.chars[i - 1] != ' ') ++i;
         while (i <= r.length && r.chars[i - 1] == ' ') ++i;
     }
-    if (i + 1 > r.length) return Text255();
+    if (i + 1 > r.length) return TextView();
     int end = i;
     while (end <= r.length && r.chars[end - 1] != ' ') ++end;
-    return Copy(r, i, end - i);
+    return Part(r, i, end - i);
+}
+
+Text255 NthWord(TextView r, int n) {
+    return Text255(WordOf(r, n));
 }
 
 // Packets (".PKT") and bundles (".MO0" ... ".SUZ") are mail; the tests are
@@ -35,8 +49,8 @@ Text255 NthWord(TextView r, int n) {
 // characters.
 static bool IsMail(TextView name) {
     int dot = Pos(".", name);
-    if (Copy(name, dot + 1, 3) == TextView("PKT")) return true;
-    Text255 day = Copy(name, dot + 1, 2);
+    if (Part(name, dot + 1, 3) == TextView("PKT")) return true;
+    TextView day = Part(name, dot + 1, 2);
     for (const BoundedString<2>& entry : DayTable) {
         if (day == entry) return true;
     }
@@ -51,29 +65,28 @@ static uint16_t TransferSeconds(int32_t byteCount, int16_t cps) {
     return static_cast<uint16_t>(byteCount / cps);
 }
 
-// One result line in the Zmodem driver's format, built in place at 255 so
-// that no chain of temporaries piles up on our small stack.
-static Text255 ConvertResultLine(const BridgeRecord& bridge, TextView r) {
+// One result line R in the Zmodem driver's format, built in Line at 255.
+static void ConvertResultLine(const BridgeRecord& bridge, TextView r, Text255& line) {
     const char* status = bridge.FirstBatch ? "e " : "E ";
     if (r.length > 0 && r.chars[0] == 'H') status = "Z ";
     if (r.length > 0 && r.chars[0] == 'h') status = "z ";
 
-    Text255 line = status;
-    Append(line.Span(), DateStamp());
-    Append(line.Span(), " ");
-    Append(line.Span(), TimeStamp());
-    Append(line.Span(), "  ");
-    Text255 word = NthWord(r, 11);
-    if (status[0] == 'Z') Append(line.Span(), IsMail(word) ? bridge.MailInbound : bridge.FileInbound);
-    Append(line.Span(), word);
-    Append(line.Span(), ", ");
+    line = TextView(status, 2);
+    Add(line, DateStamp());
+    Add(line, " ");
+    Add(line, TimeStamp());
+    Add(line, "  ");
+    TextView word = WordOf(r, 11);
+    if (status[0] == 'Z') Add(line, IsMail(word) ? bridge.MailInbound : bridge.FileInbound);
+    Add(line, word);
+    Add(line, ", ");
 
-    word = NthWord(r, 2);
-    Append(line.Span(), word);
-    Append(line.Span(), " bytes, ");
+    word = WordOf(r, 2);
+    Add(line, word);
+    Add(line, " bytes, ");
     int32_t byteCount = TextToLong(word);
 
-    word = NthWord(r, 5);
+    word = WordOf(r, 5);
     int16_t cps = static_cast<int16_t>(static_cast<uint16_t>(TextToLong(word)));
     uint16_t seconds = 1;
     if (cps == 9999 || cps == 0) {
@@ -81,31 +94,35 @@ static Text255 ConvertResultLine(const BridgeRecord& bridge, TextView r) {
     } else {
         seconds = TransferSeconds(byteCount, cps);
     }
-    Append(line.Span(), WordToText(seconds));
-    Append(line.Span(), " s, ");
-    Append(line.Span(), word);
-    Append(line.Span(), " cps");
+    Add(line, WordToText(seconds));
+    Add(line, " s, ");
+    Add(line, word);
+    Add(line, " cps");
 
-    word = NthWord(r, 7);
+    word = WordOf(r, 7);
     if (word != TextView("0")) {
-        Append(line.Span(), ", ");
-        Append(line.Span(), word);
-        Append(line.Span(), " errors");
+        Add(line, ", ");
+        Add(line, word);
+        Add(line, " errors");
     }
-    return line;
 }
 
 // Batch #2: puts the inbound directories where batch #1 left placeholders.
-static void FillPlaceholder(const BridgeRecord& bridge, Text255& line) {
+// The text is built as Insert and Delete would build it: at 255 with the
+// placeholder still in, which then goes.
+static void FillPlaceholder(const BridgeRecord& bridge, TextView line, Text255& filled) {
     int at = Pos(FileInboundMark, line);
     TextView dir = bridge.FileInbound;
     if (at == 0) {
         at = Pos(MailInboundMark, line);
         dir = bridge.MailInbound;
     }
+    filled = line;
     if (at == 0) return;
-    Insert(dir, line.Span(), at + 1);
-    Delete(line.Span(), at, 1);
+    filled = Part(line, 1, at - 1);
+    Add(filled, dir);
+    Add(filled, Part(line, at + 1, 255));
+    if (filled.length > 254) filled.length = 254;
 }
 
 void ConvertResultLog(BridgeRecord& bridge) {
@@ -131,21 +148,22 @@ void ConvertResultLog(BridgeRecord& bridge) {
     }
 
     Text255 line;
+    Text255 converted;
     while (!TextEof(results)) {
         TextReadLine(results, line.Span());
         CheckIo("ConvertResultLog/read", ResultLogName);
-        line = ConvertResultLine(bridge, line);
+        ConvertResultLine(bridge, line, converted);
         // "Z " lines of batch #1 wait for batch #2's directories.
-        bool defer = bridge.FirstBatch && line.At(1) == 'Z';
-        TextWriteLine(defer ? deferred : zmodem, line);
+        bool defer = bridge.FirstBatch && converted.At(1) == 'Z';
+        TextWriteLine(defer ? deferred : zmodem, converted);
         CheckIo("ConvertResultLog/write", defer ? DeferredLogName : ZmodemLogName);
     }
     if (!bridge.FirstBatch) {
         while (!TextEof(deferred)) {
             TextReadLine(deferred, line.Span());
             CheckIo("ConvertResultLog/read", DeferredLogName);
-            FillPlaceholder(bridge, line);
-            TextWriteLine(zmodem, line);
+            FillPlaceholder(bridge, line, converted);
+            TextWriteLine(zmodem, converted);
             CheckIo("ConvertResultLog/write", ZmodemLogName);
         }
     }

@@ -4,7 +4,7 @@
 // sent at once. In batch #2 it names the two inbound directories.
 #include "bridge.h"
 
-#include "../common/startup.h"
+#include "../common/resident.h"
 
 static constexpr TextView SendListName("quorvix.par");
 

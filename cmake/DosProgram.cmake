@@ -14,7 +14,7 @@
 #     prints the size of an executable and the memory DOS gives it;
 #   cmake -DELF=<file.elf> -DREADELF=<readelf> -DNM=<nm> -P DosProgram.cmake
 #     fails when a program that releases its start-up code before it starts
-#     another (common/startup.h) refers to that code from anywhere but its
+#     another (common/resident.h) refers to that code from anywhere but its
 #     entry and ProgramMain, and removes the ELF file so that the next build
 #     links again.
 

@@ -4,41 +4,72 @@
 #include "files.h"
 #include "io_error.h"
 #include "platform.h"
+#include "resident.h"
 #include "text.h"
 #include "text_file.h"
 
 BoundedString<79> LogFileName;
 BoundedString<80> LogPrefix;
 
-Text255 DateStamp() {
+// Line + First + Separator + Second + Separator + the characters of Third
+// from position From on, Count at most: each number as PadTwo writes it.
+static void AddStamp(Text255& line, uint16_t first, uint16_t second, uint16_t third, char separator, int from,
+                     int count) {
+    TextView gap(&separator, 1);
+    Add(line, PadTwo(first));
+    Add(line, gap);
+    Add(line, PadTwo(second));
+    Add(line, gap);
+    Add(line, Copy(PadTwo(third), from, count));
+}
+
+// The year as its last two digits.
+static void AddDate(Text255& line) {
     DosDate date;
     GetDate(date);
-    Text255 year = PadTwo(date.year);
-    return PadTwo(date.month) + "-" + PadTwo(date.day) + "-" + Copy(year, 3, 2);
+    AddStamp(line, date.month, date.day, date.year, '-', 3, 2);
+}
+
+static void AddTime(Text255& line) {
+    DosTime time;
+    GetTime(time);
+    AddStamp(line, time.hour, time.minute, time.second, ':', 1, MaxTextLength);
+}
+
+Text255 DateStamp() {
+    Text255 stamp;
+    AddDate(stamp);
+    return stamp;
 }
 
 Text255 TimeStamp() {
-    DosTime time;
-    GetTime(time);
-    return PadTwo(time.hour) + ":" + PadTwo(time.minute) + ":" + PadTwo(time.second);
+    Text255 stamp;
+    AddTime(stamp);
+    return stamp;
 }
 
 void LogLine(TextView message) {
-    Text255 msg(message);
-    WriteLine(msg);
+    WriteLine(message);
     // The log never stops the run: every failure below is fetched and dropped.
     TextFile file;
+    Text255 line = TextView("; ");
     if (!FileExists(LogFileName)) {
         TextRewrite(file, LogFileName);
-        TextWriteLine(file, TextView("; ") + LogPrefix + "Log File");
+        Add(line, LogPrefix);
+        Add(line, "Log File");
+        TextWriteLine(file, line);
         if (file.isOpen) TextClose(file);
     }
     TextAppend(file, LogFileName);
-    if (msg.length > 0) {
-        TextWriteLine(file, DateStamp() + " " + TimeStamp() + " " + msg);
-    } else {
-        TextWriteLine(file, TextView());
+    line = TextView();
+    if (message.length > 0) {
+        AddDate(line);
+        Add(line, " ");
+        AddTime(line);
+        Add(line, " ");
+        Add(line, message);
     }
+    TextWriteLine(file, line);
     if (file.isOpen) TextClose(file);
     IoResult();
 }

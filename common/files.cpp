@@ -2,7 +2,7 @@
 
 #include "io_error.h"
 #include "platform.h"
-#include "startup.h"
+#include "resident.h"
 #include "text.h"
 
 static bool Attributes(TextView path, uint8_t& attributes) {

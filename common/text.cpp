@@ -1,6 +1,6 @@
 #include "text.h"
 
-#include "startup.h"
+#include "resident.h"
 
 uint8_t Pos(TextView needle, TextView haystack) {
     if (needle.length == 0 || needle.length > haystack.length) return 0;
@@ -48,6 +48,10 @@ void Append(TextSpan target, TextView tail) {
     unsigned count = tail.length < room ? tail.length : room;
     __builtin_memmove(target.chars + *target.length, tail.chars, count);
     *target.length = static_cast<uint8_t>(*target.length + count);
+}
+
+void AddText(Text255& line, const char* chars, unsigned length) {
+    Append(line.Span(), TextView(chars, static_cast<uint8_t>(length)));
 }
 
 void AppendChar(TextSpan target, char c) {

@@ -2,7 +2,7 @@
 // cursor through the BIOS, and standard input through DOS.
 #include "dos_runtime.h"
 
-#include "common/startup.h"
+#include "common/resident.h"
 #include "platform.h"
 
 namespace {

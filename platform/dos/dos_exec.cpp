@@ -1,7 +1,7 @@
 // Starting another program, and the interrupt vectors we take over.
 #include "dos_runtime.h"
 
-#include "common/startup.h"
+#include "common/resident.h"
 #include "platform.h"
 
 namespace {

@@ -5,7 +5,7 @@
  * whose CS and SS of FFF0h point back at the PSP. Behind the image come the
  * bss and the stack (__stack_size, given on the command line).
  *
- * The start-up code (common/startup.h: STARTUP_ONLY, the static
+ * The start-up code (common/resident.h: STARTUP_ONLY, the static
  * constructors and their table) comes last: it is loaded right behind the
  * data, and dos_start.S moves it behind the stack before it clears the bss.
  * So the memory block of a program is

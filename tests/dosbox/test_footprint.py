@@ -1,5 +1,5 @@
 """What the bridge leaves HydraCom under DOSBox: it runs nothing of the
-memory it gave away (its start-up code, common/startup.h)."""
+memory it gave away (its start-up code, common/resident.h)."""
 
 import pathlib
 import sys

@@ -1,0 +1,41 @@
+// What the bridge keeps in memory while HydraCom runs, and how it keeps that
+// small on DOS.
+#pragma once
+
+#include "bounded_string.h"
+
+// ---- Code that runs only while a program starts ------------------------------
+//
+// The bridge gives its start-up code back to DOS before it starts HydraCom.
+// The DOS link places every function marked STARTUP_ONLY behind the stack, at
+// the end of the program's memory block; a program that says
+// RELEASES_STARTUP_CODE has its block cut back to the top of the stack before
+// it starts another program, and what lay behind it belongs to the child from
+// then on.
+//
+// So in such a program nothing marked STARTUP_ONLY may run once it has
+// started a program: only ProgramMain may call it (before that start), and
+// the DOS build refuses any other reference to it. Code of ours that other
+// programs share is marked as well; for a program that does not release its
+// start-up code the mark changes nothing. On the host, neither does.
+
+#define STARTUP_TEXT(line) #line
+#define STARTUP_SECTION(line) ".text.startup.l" STARTUP_TEXT(line)
+// A section of its own per function (by line), so that the link can still
+// drop the ones a program does not use.
+#define STARTUP_ONLY __attribute__((section(STARTUP_SECTION(__LINE__))))
+
+// At file scope in the file that defines ProgramMain.
+#define RELEASES_STARTUP_CODE asm(".globl __release_startup\n\t.set __release_startup, 1")
+
+// ---- Building text in place ----------------------------------------------------
+//
+// Line := Line + Piece, cut at 255, as Append does. On DOS a call of Append
+// or a chain of "+" costs a TextSpan and a temporary of 256 bytes at every
+// call site; Add only loads three registers.
+
+void AddText(Text255& line, const char* chars, unsigned length);
+
+inline void Add(Text255& line, TextView piece) {
+    AddText(line, piece.chars, piece.length);
+}
