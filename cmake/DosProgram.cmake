@@ -113,6 +113,9 @@ set(QUORVIX_DOS_PROGRAM_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 
 # Compile options of every DOS object: 32-bit code with operand-size prefixes
 # that runs in real mode on a 386, no library beyond stdint.h and stddef.h.
+# Calls are what costs most there, so arguments go in registers, small
+# structs (TextView) come back in registers and a callee removes its own
+# stack arguments (the assembly entry points say cdecl).
 add_library(quorvix_dos_options INTERFACE)
 target_link_libraries(quorvix_dos_options INTERFACE quorvix_warnings)
 target_include_directories(quorvix_dos_options INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform)
@@ -121,7 +124,8 @@ target_compile_options(quorvix_dos_options INTERFACE
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
   -fcf-protection=none -mgeneral-regs-only -mpreferred-stack-boundary=2 -mregparm=3
   --param=min-pagesize=0 -fno-delete-null-pointer-checks
-  -fomit-frame-pointer -ffunction-sections -fdata-sections -malign-data=abi
+  -fomit-frame-pointer -freg-struct-return -mrtd
+  -ffunction-sections -fdata-sections -malign-data=abi
   $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>)
 
 # The runtime, compiled once for every DOS program.

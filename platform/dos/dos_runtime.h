@@ -44,7 +44,7 @@ struct DosRegisters {
 static_assert(sizeof(DosRegisters) == 44, "the wrapper's stack frame");
 
 // INT Number with Regs loaded; Regs receives the registers and flags after it.
-extern "C" __attribute__((regparm(0))) void DosInterrupt(uint8_t number, DosRegisters* regs);
+extern "C" __attribute__((regparm(0), cdecl)) void DosInterrupt(uint8_t number, DosRegisters* regs);
 
 // INT 21h; returns 0, or the DOS error number in AX when the carry is set. A
 // call that failed because the critical-error handler answered "fail" (83)
@@ -55,7 +55,7 @@ uint16_t DosCall(DosRegisters& regs);
 // INT 21h AX=4B00h with DS:DX = Path and ES:BX = ParamBlock; returns 0 or the
 // DOS error. Every register is kept, also across DOS versions that destroy
 // SS:SP or a child that leaves the upper register halves changed.
-extern "C" __attribute__((regparm(0))) uint16_t DosExecCall(const char* path, void* paramBlock);
+extern "C" __attribute__((regparm(0), cdecl)) uint16_t DosExecCall(const char* path, void* paramBlock);
 
 // The critical-error (INT 24h) handler and what it records.
 extern "C" void DosCriticalHandler();
