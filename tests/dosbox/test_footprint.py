@@ -1,12 +1,51 @@
-"""What the bridge leaves HydraCom under DOSBox: it runs nothing of the
-memory it gave away (its start-up code, common/resident.h)."""
+"""What the bridge leaves HydraCom under DOSBox: the memory it keeps while
+HydraCom runs, and that it runs nothing of what it gave away (its start-up
+code, common/resident.h)."""
 
 import pathlib
+import shutil
 import sys
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "lib"))
 import bridge_cases  # noqa: E402
+import dosbox  # noqa: E402
+import session  # noqa: E402
+
+# The most the HydraCom stand-in may see less when the bridge starts it than
+# when the shell does: the bridge's block with its 16 KB stack, its memory
+# control block and the environment it was given.
+BUDGET = 36 * 1024
+
+
+class MemoryLeftToHydraCom(unittest.TestCase):
+    def setUp(self):
+        self.tree = session.lay_out("dos")
+        self.addCleanup(shutil.rmtree, self.tree.root, True)
+
+    def free_block(self, name):
+        text = (self.tree.read(name) or b"").decode("ascii", "replace").split()
+        self.assertEqual(len(text), 2, f"no memory report in {name}")
+        return int(text[1])
+
+    def test_bridge_keeps_at_most_its_budget(self):
+        self.tree.mkdir("XP\\LOG")
+        self.tree.write("XP\\BATCH1.LST", ["; nothing to send"])
+        self.tree.write("XP\\HYDSCEN.TXT", ["memory C:\\_MEM.TXT"])
+        # The same command tail both times: only the bridge in between differs.
+        result = dosbox.run(self.tree.root, [
+            "cd \\XP",
+            f"HYDRACOM.EXE {session.tail(send='')} > NUL",
+            "copy C:\\_MEM.TXT C:\\_DIRECT.TXT > NUL",
+            "del C:\\_MEM.TXT",
+            "QUORVIX.EXE -c2 -b38400 s @BATCH1.LST > NUL",
+            "copy C:\\_MEM.TXT C:\\_BRIDGE.TXT > NUL",
+            "cd \\",
+        ])
+        self.assertFalse(result.timed_out, "DOSBox hung")
+        cost = self.free_block("_DIRECT.TXT") - self.free_block("_BRIDGE.TXT")
+        self.assertGreater(cost, 16 * 1024, "the bridge cannot cost less than its stack")
+        self.assertLessEqual(cost, BUDGET, f"the bridge keeps {cost} bytes from HydraCom")
 
 
 class PoisonedSessions(bridge_cases.SessionCases, unittest.TestCase):
