@@ -1,5 +1,7 @@
 #include "bounded_string.h"
 
+#include "resident.h"
+
 void AssignText(TextSpan target, TextView source) {
     uint8_t count = source.length < target.capacity ? source.length : target.capacity;
     // Source may be a part of Target (s := Copy(s, ...)), so move, don't copy.
@@ -7,7 +9,7 @@ void AssignText(TextSpan target, TextView source) {
     *target.length = count;
 }
 
-Text255 operator+(TextView left, TextView right) {
+STARTUP_ONLY Text255 operator+(TextView left, TextView right) {
     Text255 result;
     unsigned room = MaxTextLength - left.length;
     unsigned tail = right.length < room ? right.length : room;

@@ -23,7 +23,7 @@ Text255 Copy(TextView text, int from, int count) {
     return result;
 }
 
-void Delete(TextSpan text, int from, int count) {
+STARTUP_ONLY void Delete(TextSpan text, int from, int count) {
     int length = *text.length;
     if (from < 1 || from > length || count <= 0) return;
     if (count > length - from + 1) count = length - from + 1;
@@ -54,11 +54,11 @@ void AddText(Text255& line, const char* chars, unsigned length) {
     Append(line.Span(), TextView(chars, static_cast<uint8_t>(length)));
 }
 
-void AppendChar(TextSpan target, char c) {
+STARTUP_ONLY void AppendChar(TextSpan target, char c) {
     Append(target, TextView(&c, 1));
 }
 
-char UpCase(char c) {
+STARTUP_ONLY char UpCase(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
@@ -126,8 +126,10 @@ BoundedString<5> WordToText(uint16_t n) {
 }
 
 Text255 PadTwo(uint16_t n) {
-    if (n < 10) return TextView("0") + WordToText(n);
-    return Text255(WordToText(n));
+    Text255 text;
+    if (n < 10) text = TextView("0");
+    Add(text, WordToText(n));
+    return text;
 }
 
 CText ToCText(TextView text) {

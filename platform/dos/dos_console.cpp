@@ -149,7 +149,7 @@ void ConsoleWrite(const char* text, uint16_t length) {
     }
 }
 
-void ConsoleSetWindow(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom) {
+STARTUP_ONLY void ConsoleSetWindow(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom) {
     if (left < 1 || top < 1 || left > right || top > bottom || right > Columns || bottom > Rows) return;
     console.left = static_cast<uint8_t>(left - 1);
     console.top = static_cast<uint8_t>(top - 1);
@@ -232,8 +232,8 @@ int ConsoleReadLine(char* out, uint16_t capacity) {
     return length;
 }
 
-uint16_t VideoCrtcPort() { return FarReadWord(0x40, 0x63); }
+STARTUP_ONLY uint16_t VideoCrtcPort() { return FarReadWord(0x40, 0x63); }
 
-void VideoSave(uint16_t segment, uint8_t* screen) { FarCopyIn(segment, 0, screen, 4000); }
+STARTUP_ONLY void VideoSave(uint16_t segment, uint8_t* screen) { FarCopyIn(segment, 0, screen, 4000); }
 
 void VideoRestore(uint16_t segment, const uint8_t* screen) { FarCopyOut(segment, 0, screen, 4000); }
