@@ -66,15 +66,14 @@ static uint16_t TransferSeconds(int32_t byteCount, int16_t cps) {
 }
 
 // One result line R in the Zmodem driver's format, built in Line at 255.
-static void ConvertResultLine(const BridgeRecord& bridge, TextView r, Text255& line) {
+// Out of line: its frame stays small enough for short addresses on DOS.
+__attribute__((noinline)) static void ConvertResultLine(const BridgeRecord& bridge, TextView r, Text255& line) {
     const char* status = bridge.FirstBatch ? "e " : "E ";
     if (r.length > 0 && r.chars[0] == 'H') status = "Z ";
     if (r.length > 0 && r.chars[0] == 'h') status = "z ";
 
     line = TextView(status, 2);
-    Add(line, DateStamp());
-    Add(line, " ");
-    Add(line, TimeStamp());
+    AddDateAndTime(line);
     Add(line, "  ");
     TextView word = WordOf(r, 11);
     if (status[0] == 'Z') Add(line, IsMail(word) ? bridge.MailInbound : bridge.FileInbound);

@@ -48,6 +48,12 @@ Text255 TimeStamp() {
     return stamp;
 }
 
+void AddDateAndTime(Text255& line) {
+    AddDate(line);
+    Add(line, " ");
+    AddTime(line);
+}
+
 void LogLine(TextView message) {
     WriteLine(message);
     // The log never stops the run: every failure below is fetched and dropped.
@@ -63,9 +69,7 @@ void LogLine(TextView message) {
     TextAppend(file, LogFileName);
     line = TextView();
     if (message.length > 0) {
-        AddDate(line);
-        Add(line, " ");
-        AddTime(line);
+        AddDateAndTime(line);
         Add(line, " ");
         Add(line, message);
     }

@@ -39,3 +39,6 @@ void AddText(Text255& line, const char* chars, unsigned length);
 inline void Add(Text255& line, TextView piece) {
     AddText(line, piece.chars, piece.length);
 }
+
+// Line + DateStamp() + " " + TimeStamp(): the stamp of a log entry.
+void AddDateAndTime(Text255& line);
