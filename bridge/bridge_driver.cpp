@@ -87,7 +87,7 @@ void EndRun(BridgeRecord& bridge) {
     Add(message, " terminated. Errorlevel: ");
     Add(message, WordToText(bridge.ExitCode));
     LogLine(message);
-    message = TextView("Mailer session batch #");
+    Set(message, "Mailer session batch #");
     Add(message, BatchLabel[bridge.FirstBatch]);
     Add(message, " terminated.");
     LogLine(message);

@@ -40,7 +40,7 @@ void RunProtocol(BridgeRecord& bridge) {
     SwapVectors();
     bridge.ProtocolStatus = status;
 
-    message = TextView("Errorlevel: ");
+    Set(message, "Errorlevel: ");
     Add(message, WordToText(bridge.ProtocolStatus));
     LogLine(message);
 }

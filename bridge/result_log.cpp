@@ -72,7 +72,7 @@ __attribute__((noinline)) static void ConvertResultLine(const BridgeRecord& brid
     if (r.length > 0 && r.chars[0] == 'H') status = "Z ";
     if (r.length > 0 && r.chars[0] == 'h') status = "z ";
 
-    line = TextView(status, 2);
+    Set(line, TextView(status, 2));
     AddDateAndTime(line);
     Add(line, "  ");
     TextView word = WordOf(r, 11);
@@ -116,9 +116,9 @@ static void FillPlaceholder(const BridgeRecord& bridge, TextView line, Text255& 
         at = Pos(MailInboundMark, line);
         dir = bridge.MailInbound;
     }
-    filled = line;
+    Set(filled, line);
     if (at == 0) return;
-    filled = Part(line, 1, at - 1);
+    Set(filled, Part(line, 1, at - 1));
     Add(filled, dir);
     Add(filled, Part(line, at + 1, 255));
     if (filled.length > 254) filled.length = 254;

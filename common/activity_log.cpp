@@ -67,7 +67,7 @@ void LogLine(TextView message) {
         if (file.isOpen) TextClose(file);
     }
     TextAppend(file, LogFileName);
-    line = TextView();
+    line.length = 0;
     if (message.length > 0) {
         AddDateAndTime(line);
         Add(line, " ");

@@ -40,5 +40,11 @@ inline void Add(Text255& line, TextView piece) {
     AddText(line, piece.chars, piece.length);
 }
 
+// Line := Piece; Piece may lie in Line itself.
+inline void Set(Text255& line, TextView piece) {
+    line.length = 0;
+    AddText(line, piece.chars, piece.length);
+}
+
 // Line + DateStamp() + " " + TimeStamp(): the stamp of a log entry.
 void AddDateAndTime(Text255& line);
