@@ -1,0 +1,328 @@
+"""The bridge under faults, on the DOS build under DOSBox: the cases shared
+with the host (tests/e2e/test_faults.py), and the faults that only a real FAT
+disk shows: a disk that fills up while the bridge writes its files, and
+read-only attributes.
+"""
+
+import importlib.util
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "lib"))
+
+# The shared cases live with the host tests.
+_spec = importlib.util.spec_from_file_location("fault_cases", HERE.parent / "e2e" / "test_faults.py")
+faults = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(faults)
+
+import bridge_cases  # noqa: E402
+import session  # noqa: E402
+from session import batch1, batch2, tail  # noqa: E402
+
+ANY = faults.ANY
+fixture = bridge_cases.fixture
+
+
+class DosFaults(faults.FaultCases, unittest.TestCase):
+    form = "dos"
+
+
+# ---- A CrossPoint directory on a small FAT disk ---------------------------------
+
+MKFS = shutil.which("mkfs.fat") or "/usr/sbin/mkfs.fat"
+MTOOLS = dict(os.environ, MTOOLS_SKIP_CHECK="1")
+CLUSTER = 1024  # a 360 KB image has clusters of two sectors
+HAVE_TOOLS = bool(shutil.which("mcopy") and shutil.which("mattrib") and os.path.exists(MKFS))
+
+
+def clusters(size):
+    return -(-size // CLUSTER)
+
+
+class Floppy:
+    """A 360 KB FAT image, mounted as A: by the runs. Staging is a tree laid
+    out as the image shall be; put_on() copies it onto the image."""
+
+    def __init__(self, directory):
+        self.image = pathlib.Path(directory) / "A.IMG"
+        self.staging = session.Tree(pathlib.Path(directory) / "a")
+        self.staging.root.mkdir()
+        subprocess.run([MKFS, "-C", "-F", "12", str(self.image), "360"], check=True, capture_output=True)
+
+    def mtools(self, *args):
+        return subprocess.run(list(args), check=True, capture_output=True, env=MTOOLS).stdout.decode()
+
+    def put_on(self):
+        entries = [str(p) for p in sorted(self.staging.root.iterdir())]
+        if entries:
+            self.mtools("mcopy", "-s", "-i", str(self.image), *entries, "::")
+
+    def free_bytes(self):
+        last = self.mtools("mdir", "-i", str(self.image), "::").strip().splitlines()[-1]
+        return int(re.match(r"^\s*([\d ]+) bytes free", last).group(1).replace(" ", ""))
+
+    def fill(self, keep_clusters):
+        """Adds FILLER.BIN to the root so that Keep_clusters stay free."""
+        size = (self.free_bytes() // CLUSTER - keep_clusters) * CLUSTER
+        filler = self.image.parent / "FILLER.BIN"
+        filler.write_bytes(b"\xf6" * size)
+        self.mtools("mcopy", "-i", str(self.image), str(filler), "::FILLER.BIN")
+
+    def read_only(self, dos_path):
+        self.mtools("mattrib", "-i", str(self.image), "+r", "::" + dos_path.replace("\\", "/"))
+
+    def snapshot(self):
+        """Every entry on the image, keys as Tree.snapshot() gives them with
+        "A:\\" in front; the filler left out."""
+        out = self.image.parent / "out"
+        shutil.rmtree(out, ignore_errors=True)
+        out.mkdir()
+        self.mtools("mcopy", "-s", "-n", "-i", str(self.image), "::*", str(out))
+        tree = session.Tree(out)
+        return {"A:\\" + key: value for key, value in tree.snapshot().items() if key != "FILLER.BIN"}
+
+    def read(self, dos_path):
+        return self.snapshot().get("A:\\" + dos_path.upper())
+
+
+# The bridge runs in A:\XP; the programs, the fixtures and the activity log
+# stay on C:, so that only the bridge's own output meets the full disk.
+ENV = {"QUORVIX": "C:\\XP", "HYDSCEN": "C:\\XP\\HYDSCEN.TXT"}
+ON_A = {"before": ["A:", "cd \\XP"], "after": ["C:"]}
+PROTOCOL = "C:\\XP\\hydracom.exe"
+SCENARIO = [line.replace("FIXT\\", "C:\\XP\\FIXT\\") for line in faults.SCENARIO]
+INBOUND = ["A:\\XP\\FILES\\", "-fm:A:\\XP\\MAIL\\"]
+
+
+def long_name(n, letter="S"):
+    """A long word for a file name in a result line, so that few lines make
+    a large file."""
+    return "C:\\XP\\OUT\\" + letter * 140 + "%04d.PKT" % n
+
+
+def result_lines(batch, letter, count):
+    """Scenario lines that make HydraCom report Count files (status Letter)."""
+    return [f"{batch}:line {letter}    100 38400 bps 9999 cps 0 errors     0 1024 {long_name(n, letter)} -1"
+            for n in range(count)]
+
+
+def logged(batch, upto):
+    """The activity log entries of a batch on A:, up to entry Upto."""
+    return session.batch_messages(batch, tail(send="") if batch == 1 else tail(), protocol=PROTOCOL)[:upto]
+
+
+@unittest.skipUnless(HAVE_TOOLS, "mtools or dosfstools missing")
+class DosFatDisk(faults.FaultBase, unittest.TestCase):
+    form = "dos"
+
+    def floppy_session(self, scenario, batch1_list=faults.BATCH1_LIST, extra=None):
+        """C: with the programs and fixtures, A: with the CrossPoint directory
+        (and the files Extra, {DOS path: bytes})."""
+        tree = self.tree()
+        for name in ("PKT1.BIN", "README.BIN", "BUNDLE2.BIN", "NOTES.BIN"):
+            tree.copy_fixture("XP\\FIXT\\" + name, name)
+        tree.copy_fixture("XP\\OUT\\00000002.MO0", "OUTMAIL.BIN")
+        tree.mkdir("XP\\LOG")
+        tree.write("XP\\HYDSCEN.TXT", scenario)
+        work = tempfile.mkdtemp(prefix="quorvix-floppy-")
+        self.addCleanup(shutil.rmtree, work, True)
+        floppy = Floppy(work)
+        floppy.staging.write("XP\\XPOINT.CFG", ["LOGDIR=C:\\XP\\LOG"])
+        floppy.staging.write("XP\\BATCH1.LST", batch1_list)
+        floppy.staging.write("XP\\BATCH2.LST", INBOUND)
+        floppy.staging.write("XP\\ZMTEMP.LOG", b"older zmtemp.log\r\n")
+        floppy.staging.mkdir("XP\\MAIL")
+        floppy.staging.mkdir("XP\\FILES")
+        for key, data in (extra or {}).items():
+            floppy.staging.write(key, data)
+        floppy.put_on()
+        return tree, floppy
+
+    def run_on_floppy(self, tree, floppy, batches):
+        return self.mailer.run(tree, batches, env=ENV, drives={"A": ("image", floppy.image)}, **ON_A)
+
+    def snapshot(self, tree, floppy):
+        return dict(tree.snapshot(), **floppy.snapshot())
+
+    def test_a_disk_that_fills_up_while_the_bridge_writes(self):
+        """Each of the bridge's outputs meets a full disk in turn: the write
+        the disk takes only in part ends the run with error 39, and every
+        received file stays where it is, with the records of the session."""
+        par = "A:\\XP\\QUORVIX.PAR"
+        sent = result_lines(1, "h", 100)
+        received = result_lines(1, "H", 100)
+        qvx_size = sum(len(line) for line in sent) + 2 * 70  # "line" words and two "recv" lines
+        cases = [
+            # name, batch #1 list, scenario, clusters in use before the output
+            # that fails, the batch that fails, activity log, where the received
+            # files lie, what else changes
+            ("quorvix.par", ["C:\\XP\\OUT\\" + "P" * 190] * 100, SCENARIO, 0, 1, logged(1, 2), {}, {
+                par: ANY}),
+            ("zmtemp.log in batch #1", faults.BATCH1_LIST, SCENARIO + sent,
+             # quorvix.par, HYDTEMP, HYDTAIL.TXT, the result log, two received
+             # files, xptemp.log's first cluster
+             1 + 1 + 1 + clusters(qvx_size) + 2 + 1, 1, logged(1, 6),
+             {n: "A:\\XP\\HYDTEMP" for n in faults.BATCH1_RECEIVED}, {
+                 par: b"C:\\XP\\OUT\\00000002.MO0\r\n", "A:\\XP\\ZMTEMP.LOG": ANY,
+                 "A:\\XP\\XPTEMP.LOG": ANY, "A:\\XP\\QVX~TEMP.LOG": ANY}),
+            ("xptemp.log in batch #1", faults.BATCH1_LIST, SCENARIO + received,
+             1 + 1 + 1 + clusters(qvx_size) + 2, 1, logged(1, 6),
+             {n: "A:\\XP\\HYDTEMP" for n in faults.BATCH1_RECEIVED}, {
+                 par: b"C:\\XP\\OUT\\00000002.MO0\r\n", "A:\\XP\\ZMTEMP.LOG": ANY,
+                 "A:\\XP\\XPTEMP.LOG": ANY, "A:\\XP\\QVX~TEMP.LOG": ANY}),
+            # Batch #1 runs on a roomy disk; the disk is filled before batch #2.
+            ("zmtemp.log in batch #2", faults.BATCH1_LIST, SCENARIO + result_lines(2, "h", 100),
+             # the result log, two received files of four clusters
+             clusters(qvx_size) + 4, 2, logged(1, 9) + logged(2, 6),
+             {n: "A:\\XP\\HYDTEMP" for n in faults.RECEIVED}, {
+                 "A:\\XP\\ZMTEMP.LOG": ANY, "A:\\XP\\QVX~TEMP.LOG": ANY, "A:\\XP\\HYDTAIL.TXT": ANY}),
+        ]
+        runs = []
+        for name, batch1_list, scenario, used, batch, *_ in cases:
+            tree, floppy = self.floppy_session(scenario, batch1_list)
+            runs.append((tree, floppy))
+
+        def run(case, tree, floppy):
+            name, _, _, used, batch, *_ = case
+            if batch == 2:
+                first = self.run_on_floppy(tree, floppy, [batch1()])
+                self.assertEqual(first[0].exit_code, 0, first[0].console)
+            # Two or three clusters stay free when the output that must fail
+            # begins, and it needs many more (DOSBox mishandles writes to a
+            # file that has no cluster yet on a disk that is already full).
+            floppy.fill(used + 3)
+            before = self.snapshot(tree, floppy)
+            result = self.run_on_floppy(tree, floppy, [batch1() if batch == 1 else batch2()])[0]
+            return before, result
+
+        outcomes = faults.run_all([lambda c=c, r=r: run(c, *r) for c, r in zip(cases, runs)])
+        for case, (tree, floppy), (before, result) in zip(cases, runs, outcomes):
+            name, _, _, _, batch, log, where, changes = case
+            with self.subTest(name):
+                self.assertFaultEnd(result, 39)
+                self.assertRegex(result.console, r"(?i)Runtime error 039 at .*" + re.escape(name.split()[0]))
+                self.assertEqual(session.log_messages(tree.read(bridge_cases.LOG)), log)
+                after = self.snapshot(tree, floppy)
+                self.assertNothingLost(before, after, where, dict(changes, **{
+                    "XP\\HYDTAIL.TXT": None, "XP\\LOG\\QUORVIX.LOG": ANY, "A:\\XP\\HYDTAIL.TXT": ANY,
+                    "A:\\XP\\HYDTEMP": ANY}))
+                if name == "quorvix.par":
+                    # HydraCom never ran.
+                    self.assertNotIn("A:\\XP\\HYDTAIL.TXT", after)
+                    self.assertNotIn("A:\\XP\\HYDTEMP", after)
+                    self.assertEqual(after["A:\\XP\\ZMTEMP.LOG"], b"older zmtemp.log\r\n")
+                else:
+                    # HydraCom's own record of the session stays for a second look.
+                    records = session.text_lines(after["A:\\XP\\QVX~TEMP.LOG"])
+                    # Two received files and the hundred made up, in batch #2 the sent mail too.
+                    self.assertEqual(len(records), 102 + (batch == 2), "the result log is kept whole")
+                if batch == 2:
+                    # Nothing has moved, and batch #1's results and send list are kept.
+                    self.assertEqual(after["A:\\XP\\XPTEMP.LOG"], before["A:\\XP\\XPTEMP.LOG"])
+                    self.assertEqual(after[par], before[par])
+
+    def test_a_log_on_a_full_disk_stops_nothing(self):
+        """The activity log's writes come up short once its disk is full; the
+        entries are still shown, and the session goes on as if nothing had
+        happened: the short write must not linger and end the run at the next
+        strict operation."""
+        tree = self.session_tree()
+        tree.write("XP\\XPOINT.CFG", ["LOGDIR=A:\\LOG"])
+        work = tempfile.mkdtemp(prefix="quorvix-floppy-")
+        self.addCleanup(shutil.rmtree, work, True)
+        floppy = Floppy(work)
+        # The log owns two clusters, with room for a few entries in the last.
+        old = session.dos_lines([session.LOG_HEADER] + ["12-31-95 23:59:59 an older entry %03d" % n
+                                                        for n in range(47)])
+        floppy.staging.write("LOG\\QUORVIX.LOG", old)
+        floppy.put_on()
+        floppy.fill(0)
+        before = tree.snapshot()
+        results = self.mailer.run(tree, [batch1(), batch2()], drives={"A": ("image", floppy.image)})
+        self.assertExitCodes(results, [0, 0])
+        tails = [tail(send=""), tail()]
+        for n, result in enumerate(results):
+            self.assertShown(result.console, session.batch_messages(n + 1, tails[n]))
+        self.assertNothingLost(before, tree.snapshot(), faults.PLACED, {"XP\\ZMTEMP.LOG": ANY, "XP\\HYDTEMP": None})
+        self.assertLines(tree.read("XP\\ZMTEMP.LOG"), faults.batch2_zmtemp("C:\\XP\\MAIL\\", "C:\\XP\\FILES\\"),
+                         "zmtemp.log")
+        # The log could not grow beyond its two clusters. (Once an append has
+        # come up short, DOSBox 0.74 records one byte more than the file holds
+        # and puts later appends in the wrong place, so its content is not
+        # compared here; MS-DOS keeps the older entries and the ones that fit.)
+        log = floppy.read("LOG\\QUORVIX.LOG")
+        self.assertTrue(log.startswith(old[:1024]), "the log's first cluster is kept")
+        self.assertLessEqual(len(log), 2 * CLUSTER + 1)
+        self.assertGreater(len(old) + 17 * 40, 2 * CLUSTER, "the entries do not fit")
+
+    def test_read_only_files_on_a_fat_disk(self):
+        """Read-only attributes are real on a FAT image, but DOSBox 0.74 does
+        not enforce them: it replaces and deletes read-only files where MS-DOS
+        refuses with error 5 (that refusal is tested on the host,
+        tests/e2e/test_faults.py). Here the session must simply run through;
+        an older inbound file that is read-only is kept under its new name
+        with its attribute, as on MS-DOS, which renames read-only files."""
+        cases = [
+            # name, file made read-only, before batch #1 or #2
+            ("zmtemp.log", "XP\\ZMTEMP.LOG", 1),
+            ("quorvix.par", "XP\\QUORVIX.PAR", 2),
+            ("xptemp.log", "XP\\XPTEMP.LOG", 2),
+            ("an older inbound file", "XP\\MAIL\\00000001.PKT", 1),
+        ]
+        runs = []
+        for name, key, _ in cases:
+            older = {key: b"older packet"} if key.startswith("XP\\MAIL") else {}
+            runs.append(self.floppy_session(SCENARIO, extra=older))
+
+        def run(case, tree, floppy):
+            _, key, when = case
+            if when == 1:
+                floppy.read_only(key)
+            first = self.run_on_floppy(tree, floppy, [batch1()])
+            if when == 2:
+                floppy.read_only(key)
+            return first + self.run_on_floppy(tree, floppy, [batch2()])
+
+        outcomes = faults.run_all([lambda c=c, r=r: run(c, *r) for c, r in zip(cases, runs)])
+        for (name, key, _), (tree, floppy), results in zip(cases, runs, outcomes):
+            with self.subTest(name):
+                self.assertExitCodes(results, [0, 0])
+                after = floppy.snapshot()
+                for received, (source, mail) in faults.RECEIVED.items():
+                    where = "XP\\MAIL\\" if mail else "XP\\FILES\\"
+                    self.assertEqual(after.get("A:\\" + where + received), fixture(source), received)
+                for gone in ("XP\\HYDTEMP", "XP\\QUORVIX.PAR", "XP\\XPTEMP.LOG", "XP\\QVX~TEMP.LOG"):
+                    self.assertNotIn("A:\\" + gone, after)
+                self.assertLines(after["A:\\XP\\ZMTEMP.LOG"],
+                                 faults.batch2_zmtemp("A:\\XP\\MAIL\\", "A:\\XP\\FILES\\"), "zmtemp.log")
+                if name == "an older inbound file":
+                    self.assertEqual(after["A:\\XP\\MAIL\\00000001.PK1"], b"older packet")
+                    attributes = floppy.mtools("mattrib", "-i", str(floppy.image), "::XP/MAIL/00000001.PK1")
+                    self.assertRegex(attributes, r"^\s*A?\s*R\s")
+
+    def test_many_received_files_move_out_of_a_fat_directory(self):
+        # HYDTEMP spans several clusters; the search through it goes on while
+        # its entries move away, and must still find every one.
+        names = [f"F{n:05d}." + ("PKT", f"MO{n % 10}", "ZIP")[n % 3] for n in range(120)]
+        tree, floppy = self.floppy_session([f"1:recv C:\\XP\\NEWS.TXT {name}" for name in names])
+        tree.copy_fixture("XP\\NEWS.TXT", "NEWS.BIN")
+        results = self.run_on_floppy(tree, floppy, [batch1(), batch2()])
+        self.assertExitCodes(results, [0, 0])
+        after = floppy.snapshot()
+        news = fixture("NEWS.BIN")
+        self.assertEqual({key for key in after if "\\HYDTEMP" in key}, set())
+        for name in names:
+            where = "A:\\XP\\FILES\\" if name.endswith(".ZIP") else "A:\\XP\\MAIL\\"
+            self.assertEqual(after.get(where + name), news, name)
+        self.assertEqual(len(session.text_lines(after["A:\\XP\\ZMTEMP.LOG"])), len(names))
+
+
+if __name__ == "__main__":
+    unittest.main()
