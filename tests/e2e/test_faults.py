@@ -14,9 +14,11 @@ which runs them under DOSBox and adds the faults only a real FAT disk shows.
 """
 
 import concurrent.futures
+import contextlib
 import os
 import pathlib
 import re
+import resource
 import shutil
 import stat
 import sys
@@ -315,6 +317,30 @@ def read_only(path):
     os.chmod(path, stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)
 
 
+@contextlib.contextmanager
+def files_limited_to(size):
+    """Programs started meanwhile cannot make a file longer than Size bytes:
+    a write beyond it comes up short, as on a full disk (see
+    ignoring_oversized_writes)."""
+    soft, hard = resource.getrlimit(resource.RLIMIT_FSIZE)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (size, hard))
+    try:
+        yield
+    finally:
+        resource.setrlimit(resource.RLIMIT_FSIZE, (soft, hard))
+
+
+def ignoring_oversized_writes(tree):
+    """Puts a wrapper in the place of the bridge that ignores SIGXFSZ, so
+    that a write beyond the file size limit comes up short instead of ending
+    the process (subprocess resets that signal for the programs it starts).
+    HydraCom, started by the bridge, inherits it."""
+    program = tree.path("XP\\QUORVIX.EXE")
+    program.rename(program.with_name("QUORVIX.BIN"))
+    program.write_text('#!/bin/sh\ntrap "" XFSZ\nexec "$(dirname "$0")/QUORVIX.BIN" "$@"\n')
+    program.chmod(0o755)
+
+
 class HostFaults(FaultCases, unittest.TestCase):
     form = "host"
 
@@ -375,6 +401,37 @@ class HostFaults(FaultCases, unittest.TestCase):
         self.assertNothingLost(before, tree.snapshot(), PLACED, {
             "XP\\MAIL\\00000001.PK1": b"older packet", "XP\\ZMTEMP.LOG": ANY, "XP\\LOG\\QUORVIX.LOG": ANY,
             "XP\\HYDTEMP": None})
+
+    def test_files_that_outgrow_the_disk(self):
+        """A file size limit stands in for a full disk: the write that comes
+        up short ends the run with error 39 (tests/dosbox/test_faults.py
+        fills a real FAT disk)."""
+        # Each result line is shorter than the line it becomes in zmtemp.log,
+        # so HydraCom's log fits and the bridge's does not.
+        sent = ["1:line h 100 x x 0 x 0 x x x SENT%04d.PKT" % n for n in range(40)]
+        cases = [
+            # name, batch #1 list, scenario, activity log, where the received files lie, what else changes
+            ("quorvix.par", ["C:\\XP\\OUT\\" + "P" * 190] * 20, SCENARIO, bridge_cases.started(1)[:2], {},
+             {"XP\\QUORVIX.PAR": ANY}),
+            ("zmtemp.log", BATCH1_LIST, SCENARIO + sent, converting(1), {n: "XP\\HYDTEMP" for n in BATCH1_RECEIVED},
+             {"XP\\QUORVIX.PAR": ANY, "XP\\ZMTEMP.LOG": ANY, "XP\\XPTEMP.LOG": ANY, "XP\\QVX~TEMP.LOG": ANY}),
+        ]
+        for name, batch1_list, scenario, log, where, changes in cases:
+            with self.subTest(name):
+                tree = self.session_tree(batch1_list=batch1_list, scenario=scenario)
+                ignoring_oversized_writes(tree)
+                before = tree.snapshot()
+                with files_limited_to(2048):
+                    result = self.mailer.run(tree, [batch1()])[0]
+                self.assertFaultEnd(result, 39)
+                self.assertRegex(result.console, r"(?i)Runtime error 039 at .*" + re.escape(name))
+                self.assertEqual(session.log_messages(tree.read(LOG)), log)
+                self.assertNothingLost(before, tree.snapshot(), where, dict(changes, **{"XP\\LOG\\QUORVIX.LOG": ANY}))
+                if name == "quorvix.par":
+                    self.assertGone(tree, "XP\\HYDTAIL.TXT", "XP\\HYDTEMP")
+                else:
+                    self.assertEqual(len(session.text_lines(tree.read("XP\\QVX~TEMP.LOG"))), 42,
+                                     "HydraCom's result log is kept whole")
 
 
 if __name__ == "__main__":
