@@ -1,6 +1,7 @@
 """The bridge under faults, on the host build: moves the operating system
 refuses, inbound names that run out, a log that cannot be written, HydraCom
-ending abnormally, and (host only) files that are read-only.
+ending abnormally, and (host only) read-only files and files that outgrow a
+size limit as they would a full disk.
 
 The mailer hands every received file to the bridge once; a fault that loses
 or damages one cannot be undone. So besides the exit code, the message and the
