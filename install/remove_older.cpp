@@ -8,6 +8,7 @@
 // The moves are tolerant and their result is not fetched: a refused move
 // stays pending in the I/O error latch, every later file operation is then
 // skipped, and the next strict operation ends the installer with that error.
+// A refusal the backup directory makes certain is found before the first move.
 #include "install.h"
 
 #include "platform.h"
@@ -41,6 +42,19 @@ static bool Smaller(const char* older, const char* other) {
     return FileSizeOf(XpDir + older) < FileSizeOf(XpDir + other);
 }
 
+// A move that the backup would refuse (it holds that name already, from an
+// earlier run) is found before anything moves, and is pending from then on:
+// every move is then skipped and the next strict step ends the installer with
+// error 5. Moving up to the refused name would leave CrossPoint half taken
+// apart, its mailer in the backup and no revive.bat written.
+static void RefuseTakenNames(const char* const* names, unsigned count) {
+    for (unsigned i = 0; i < count; ++i) {
+        if (FileExists(XpDir + names[i]) && EntryExists(XpDir + BackupName + "\\" + names[i])) {
+            NoteIoError(ErrorAccessDenied);
+        }
+    }
+}
+
 static void MoveAllToBackup(const char* const* names, unsigned count) {
     for (unsigned i = 0; i < count; ++i) MoveToBackup(names[i]);
 }
@@ -51,10 +65,13 @@ void RemoveOlderInstallations() {
     if (Present("hydra.flg") && Present("pdzm.exe") && Present("zm.exe") &&
         Smaller("zm.exe", "pdzm.exe")) {
         WriteText("Activated Quorvix found ...  ");
-        MoveToBackup("zm.exe");
-        RenameFile(XpDir + "pdzm.exe", XpDir + "zm.exe"); // CrossPoint's own driver back in place
+        static const char* const program[] = {"zm.exe"};
         static const char* const leftovers[] = {"xp-fm.exe",  "xp-fm.sav",  "quoroff.exe",
                                                 "hydra.flg", "switch.bat", "what.bat"};
+        RefuseTakenNames(program, 1);
+        RefuseTakenNames(leftovers, sizeof leftovers / sizeof leftovers[0]);
+        MoveAllToBackup(program, 1);
+        RenameFile(XpDir + "pdzm.exe", XpDir + "zm.exe"); // CrossPoint's own driver back in place
         MoveAllToBackup(leftovers, sizeof leftovers / sizeof leftovers[0]);
         Removed = true;
     } else if (Present("zm.sav") && Present("zm.exe") && Smaller("zm.sav", "zm.exe")) {
@@ -62,6 +79,7 @@ void RemoveOlderInstallations() {
         static const char* const leftovers[] = {"zm.sav",   "xp-fm.sav", "quoroff.exe",
                                                 "hydra.flg", "switch.bat", "what.bat",
                                                 "pdzm.exe",  "xp-fm.exe"};
+        RefuseTakenNames(leftovers, sizeof leftovers / sizeof leftovers[0]);
         MoveAllToBackup(leftovers, sizeof leftovers / sizeof leftovers[0]);
         Removed = true;
     }

@@ -54,11 +54,13 @@ ACTIVATED = "Activated Quorvix found ...  "
 DEACTIVATED = "Deactivated Quorvix found ...  "
 
 FAULTS = [
-    # The moves of an active older installation run until switch.bat, whose
-    # name the backup already holds; the rest stays.
+    # The backup already holds switch.bat of an active older installation:
+    # the refusal is certain before the first move, so nothing moves at all
+    # (moving up to switch.bat would leave CrossPoint's mailer in the backup).
     Fault("a switch.bat the backup already holds", dict(cases.ACTIVE_OLDER, **in_backup("SWITCH.BAT")),
-          moved=["ZM.EXE", "XP-FM.EXE", "XP-FM.SAV", "QUOROFF.EXE", "HYDRA.FLG"], driver_back=True,
           shown=ACTIVATED),
+    Fault("a what.bat the backup already holds", dict(cases.DEACTIVATED_OLDER, **in_backup("WHAT.BAT")),
+          shown=DEACTIVATED),
     # The first move is refused: CrossPoint's driver must not be renamed onto
     # the older program, and nothing else moves.
     Fault("an older zm.exe the backup already holds", dict(cases.ACTIVE_OLDER, **in_backup("ZM.EXE")),
