@@ -30,13 +30,45 @@ static BoundedString<12> FreeAlternative(TextView targetDir, TextView name) {
     return alt;
 }
 
+// With no inbound directory the files land in CrossPoint's own directory.
+// There a received program, or a file that we or the mailer read there, must
+// not take the place of ours (a caller could plant a QUORVIX.EXE that the
+// mailer would run next time): it stays in HYDTEMP, and the log says so.
+static bool SameName(TextView name, const char* upper) {
+    TextView other(upper);
+    if (name.length != other.length) return false;
+    for (unsigned i = 0; i < name.length; ++i) {
+        char c = name.chars[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != other.chars[i]) return false;
+    }
+    return true;
+}
+
+static bool WouldReplaceOurs(TextView targetDir, TextView name) {
+    if (targetDir.length != 0) return false;
+    static const char* const ours[] = {"ZMTEMP.LOG", "XPTEMP.LOG", "QVX~TEMP.LOG", "XPOINT.CFG",
+                                       "QUORVIX.LOG"};
+    for (const char* own : ours) {
+        if (SameName(name, own)) return true;
+    }
+    uint8_t dot = Pos(".", name);
+    if (dot == 0) return false;
+    TextView extension(name.chars + dot, static_cast<uint8_t>(name.length - dot));
+    return SameName(extension, "EXE") || SameName(extension, "COM") || SameName(extension, "BAT");
+}
+
 void MoveInbound(TextView mask, TextView sourceDir, TextView targetDir, uint8_t attributes) {
     DosFindData found;
     uint16_t error = DosFindFirst(ToCText(PathOf(sourceDir, mask)).chars, attributes, found);
     while (error == 0) {
         BoundedString<12> name(found.name);
         // HydraCom's failed receptions stay where they are.
-        if (name.length > 0 && Pos("BAD-XFER", name) == 0) {
+        if (name.length > 0 && Pos("BAD-XFER", name) == 0 && WouldReplaceOurs(targetDir, name)) {
+            Text255 entry = TextView("Left in HYDTEMP: ");
+            Add(entry, name);
+            LogLine(entry);
+        } else if (name.length > 0 && Pos("BAD-XFER", name) == 0) {
             // An older file of the same name moves aside first; the new one
             // takes its name.
             Text255 target = PathOf(targetDir, name);

@@ -123,6 +123,30 @@ TEST_F(Inbound, MissingSendListEndsWithError2BeforeAnythingMoves) {
     EXPECT_EQ(Read("XP/HYDTEMP/FILE.ZIP"), "zip");
 }
 
+TEST_F(Inbound, WithoutDirectoriesProgramsAndOurFilesStayInTheReceiveDirectory) {
+    Write("XP/QUORVIX.EXE", "the bridge");
+    Write("XP/ZMTEMP.LOG", "this batch's results");
+    Write("XP/HYDTEMP/QUORVIX.EXE", "planted");
+    Write("XP/HYDTEMP/ZMTEMP.LOG", "received");
+    Write("XP/HYDTEMP/RUN.BAT", "received");
+    Write("XP/HYDTEMP/README.TXT", "readme");
+    Write("XP/QUORVIX.PAR", "");
+    PlaceInboundFiles(bridge);
+    EXPECT_EQ(Read("XP/QUORVIX.EXE"), "the bridge");
+    EXPECT_EQ(Read("XP/ZMTEMP.LOG"), "this batch's results");
+    EXPECT_EQ(Names("XP/HYDTEMP"), (NameList{"QUORVIX.EXE", "RUN.BAT", "ZMTEMP.LOG"}));
+    EXPECT_EQ(Read("XP/README.TXT"), "readme");
+    EXPECT_EQ(LogEntries(), "; [Quorvix] Log File|Left in HYDTEMP: QUORVIX.EXE|Left in HYDTEMP: RUN.BAT|"
+                            "Left in HYDTEMP: ZMTEMP.LOG|");
+    // With an inbound directory they move as any other file.
+    bridge.FileInbound = "C:\\XP\\FILES\\";
+    std::filesystem::create_directories(Host("XP/FILES"));
+    Write("XP/QUORVIX.PAR", "");
+    PlaceInboundFiles(bridge);
+    EXPECT_EQ(Read("XP/FILES/QUORVIX.EXE"), "planted");
+    EXPECT_FALSE(Exists("XP/HYDTEMP"));
+}
+
 TEST_F(Inbound, ReceivedFileNamedLikeTheSendListSurvives) {
     // No download directory: received files land beside quorvix.par.
     Write("XP/HYDTEMP/QUORVIX.PAR", "received");
