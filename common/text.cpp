@@ -58,11 +58,11 @@ STARTUP_ONLY void AppendChar(TextSpan target, char c) {
     Append(target, TextView(&c, 1));
 }
 
-STARTUP_ONLY char UpCase(char c) {
+char UpCase(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-STARTUP_ONLY Text255 UpperCaseAscii(TextView text) {
+Text255 UpperCaseAscii(TextView text) {
     Text255 result(text);
     for (unsigned i = 0; i < result.length; ++i) result.chars[i] = UpCase(result.chars[i]);
     return result;

@@ -58,6 +58,9 @@ SECTIONS
     .startup __stack_top : AT(__startup_load) {
         __startup_start = .;
         *(.text.startup .text.startup.*)
+        /* Their text; a resident function that shares a literal with them
+         * makes the DOS build refuse the link (DosProgram.cmake). */
+        *(.rodata.startup.* .rodata._GLOBAL__sub_I_*)
         . = ALIGN(4);
         __init_array_start = .;
         KEEP(*(SORT_BY_INIT_PRIORITY(.init_array.*)))
