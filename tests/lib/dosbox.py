@@ -104,7 +104,9 @@ def run(drive_c, lines, timeout=60, drives=None, extra_mounts=None):
         errfile = drive_c / ERRORLEVEL_FILE
         if errfile.exists():
             errfile.unlink()
-        write_dos_text(drive_c / "_TEST.BAT", ["@echo off"] + list(lines) + errorlevel_lines())
+        # The lines may change directory: the errorlevel goes to C:\ all the same.
+        write_dos_text(drive_c / "_TEST.BAT",
+                       ["@echo off"] + list(lines) + errorlevel_lines("C:\\" + ERRORLEVEL_FILE))
         write_dos_text(drive_c / "_RUN.BAT", ["@echo off", "call _TEST.BAT", "exit"])
         args = [DOSBOX, "-conf", str(conf), "-noconsole", "-c", f"mount c \"{drive_c}\""]
         for letter, target in (drives or {}).items():
