@@ -1,7 +1,6 @@
 """Bad input under DOSBox: the cases of tests/e2e/test_bad_input.py for the
 DOS build of the bridge and of the installer."""
 
-import importlib.util
 import pathlib
 import shutil
 import sys
@@ -10,17 +9,11 @@ import unittest
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "lib"))
+from build_paths import load_module  # noqa: E402
 
 
-def load(name, path):
-    spec = importlib.util.spec_from_file_location(name, path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
-bad_input = load("bad_input_cases", HERE.parent / "e2e" / "test_bad_input.py")
-dos_install = load("dos_install_cases", HERE / "test_install.py")
+bad_input = load_module("bad_input_cases", HERE.parent / "e2e" / "test_bad_input.py")
+dos_install = load_module("dos_install_cases", HERE / "test_install.py")
 install_cases = bad_input.install_cases
 
 

@@ -4,7 +4,6 @@ INSTALL < ANSWERS.TXT > OUT.TXT), and an installation onto a disk so full
 that the backup directory cannot be made.
 """
 
-import importlib.util
 import pathlib
 import re
 import shutil
@@ -15,18 +14,12 @@ import unittest
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "lib"))
+from build_paths import load_module  # noqa: E402
 import dosbox  # noqa: E402
 
 
-def load(name, path):
-    spec = importlib.util.spec_from_file_location(name, path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
-faults = load("install_fault_cases", HERE.parent / "e2e" / "test_faults_install.py")
-dos_install = load("dos_install_cases", HERE / "test_install.py")
+faults = load_module("install_fault_cases", HERE.parent / "e2e" / "test_faults_install.py")
+dos_install = load_module("dos_install_cases", HERE / "test_install.py")
 cases = faults.cases
 
 
