@@ -18,13 +18,19 @@ class DosSpine(bridge_cases.SpineCases, unittest.TestCase):
     form = "dos"
 
     def test_screen_outside_the_window_is_kept(self):
+        # B800h on a colour card, B000h on a monochrome one (Hercules).
+        for machine in ("svga_s3", "hercules"):
+            with self.subTest(machine=machine):
+                self.check_screen_kept(machine)
+
+    def check_screen_kept(self, machine):
         tree = bridge_cases.simple_tree(self)
         shutil.copyfile(dosbox.dos_program("SCRDUMP.EXE"), tree.path("_SCRDUMP.EXE"))
         # 25 full rows of known text, the last without a line end so nothing scrolls.
         rows = [f"Row {n:02d} " + chr(ord("A") + n) * 60 for n in range(1, 26)]
         tree.write("_FILL.TXT", "\r\n".join(rows).encode("ascii"))
         results = self.run_batches(
-            tree, [session.batch1()], redirect=False,
+            tree, [session.batch1()], redirect=False, machine=machine,
             before=["type C:\\_FILL.TXT", "C:\\_SCRDUMP.EXE C:\\_BEFORE.BIN"],
             after=["C:\\_SCRDUMP.EXE C:\\_AFTER.BIN"])
         self.assertExitCodes(results, [0])

@@ -165,17 +165,19 @@ class Mailer:
         self.form = form
 
     def run(self, tree, batches, env=None, cwd="XP", before=(), after=(), redirect=True,
-            timeout=120, drives=None):
+            timeout=120, drives=None, machine=None):
         """Runs the bridge once for each argument list of Batches, in the DOS
         directory Cwd, with the environment variables Env added. On DOS,
         Before and After are batch lines around the runs (after "cd \\" + Cwd),
         and Redirect sends the console to a file so that it can be returned;
         without it the screen alone shows it. Drives maps further drive letters
         to host directories ({"D": path}; on DOS also ("image", path), see
-        dosbox.run). Returns a BatchResult a batch."""
+        dosbox.run). Machine picks DOSBox's video card (DOS only). Returns a
+        BatchResult a batch."""
         if self.form == "host":
             return self._run_host(tree, batches, env, cwd, drives)
-        return self._run_dos(tree, batches, env, cwd, before, after, redirect, timeout, drives)
+        return self._run_dos(tree, batches, env, cwd, before, after, redirect, timeout, drives,
+                             machine)
 
     def _run_host(self, tree, batches, env, cwd, drives=None):
         env = dict(env or {})
@@ -188,7 +190,8 @@ class Mailer:
             results.append(BatchResult(code, result.console + result.stderr.decode("cp437")))
         return results
 
-    def _run_dos(self, tree, batches, env, cwd, before, after, redirect, timeout, drives=None):
+    def _run_dos(self, tree, batches, env, cwd, before, after, redirect, timeout, drives=None,
+                 machine=None):
         lines = [f"set {name}={value}" for name, value in (env or {}).items()]
         lines += ["cd \\" + cwd.strip("\\")] + list(before)
         for n, args in enumerate(batches, 1):
@@ -198,7 +201,7 @@ class Mailer:
             lines.append(command)
             lines += errorlevel_lines(f"C:\\_EL{n}.TXT", f"_q{n}e")
         lines += list(after) + ["cd \\"]
-        run = dosbox.run(tree.root, lines, timeout=timeout, drives=drives)
+        run = dosbox.run(tree.root, lines, timeout=timeout, drives=drives, machine=machine)
         results = []
         for n in range(1, len(batches) + 1):
             level = tree.path(f"_EL{n}.TXT")
