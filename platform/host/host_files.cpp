@@ -42,6 +42,8 @@ uint16_t DosOpen(const char* path, uint8_t mode, uint16_t& handle) {
     // the host does not have.
     uint8_t access = mode & 0x07;
     if (access > OpenReadWrite) return ErrorInvalidAccess;
+    // An empty name names no file, as on DOS (not the current directory).
+    if (path[0] == '\0') return ErrorFileNotFound;
     HostPath host;
     if (uint16_t error = ResolveDosPath(path, host)) return error;
     struct stat info;

@@ -245,11 +245,9 @@ class BadInputCases(bridge_cases.Base):
         tree.write("XP\\ZMTEMP.LOG", b"older")
         before = tree.snapshot()
         result = self.mailer.run(tree, [["s", "@"]])[0]
-        # The open fails; which error DOS gives for an empty name is its own.
-        match = re.search(r"Runtime error (\d{3}) at \S", result.console)
-        self.assertIsNotNone(match, result.console)
-        self.assertEqual(result.exit_code, int(match.group(1)))
-        self.assertNotEqual(result.exit_code, 0)
+        # An empty name is a list that does not exist: error 2.
+        self.assertRegex(result.console, r"Runtime error 002 at \S")
+        self.assertEqual(result.exit_code, 2)
         self.assertLog(tree, ["Path to Quorvix version 2.201: C:\\XP\\", "Converting parameter file: ",
                               "Error:  not found"])
         self.assertEqual({k: v for k, v in tree.snapshot().items() if k != "XP\\LOG\\QUORVIX.LOG"},
