@@ -37,9 +37,11 @@ uint16_t DosCreate(const char* path, uint16_t& handle) {
     return error;
 }
 
-uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
+// AH=3Fh and AH=40h: Count bytes between the handle and Buffer.
+static uint16_t Transfer(uint16_t function, uint16_t handle, const void* buffer, uint16_t count,
+                         uint16_t& done) {
     DosRegisters regs;
-    regs.ax = 0x3F00;
+    regs.ax = function;
     regs.bx = handle;
     regs.cx = count;
     regs.dx = Near(buffer);
@@ -48,15 +50,12 @@ uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) 
     return error;
 }
 
+uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
+    return Transfer(0x3F00, handle, buffer, count, done);
+}
+
 uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done) {
-    DosRegisters regs;
-    regs.ax = 0x4000;
-    regs.bx = handle;
-    regs.cx = count;
-    regs.dx = Near(buffer);
-    uint16_t error = DosCall(regs);
-    done = error == 0 ? regs.ax : 0;
-    return error;
+    return Transfer(0x4000, handle, buffer, count, done);
 }
 
 uint16_t DosSeek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t& position) {
