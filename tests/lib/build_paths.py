@@ -12,6 +12,14 @@ def build_dir():
     return pathlib.Path(__file__).resolve().parents[2] / "build"
 
 
+def source_dir():
+    """The top directory of the repository (CTest sets QUORVIX_SOURCE)."""
+    env = os.environ.get("QUORVIX_SOURCE")
+    if env:
+        return pathlib.Path(env)
+    return pathlib.Path(__file__).resolve().parents[2]
+
+
 def load_module(name, path):
     """Imports the test script at Path as module Name, to share its cases."""
     import importlib.util

@@ -52,6 +52,8 @@ serial4=disabled
 
 ERRORLEVEL_FILE = "_ERRLVL.TXT"
 
+ENGINES = ("dosbox", "freedos")
+
 
 
 
@@ -87,7 +89,27 @@ class Result:
         self.timed_out = timed_out
 
 
-def run(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machine=None):
+def engine():
+    """The DOS the runs use: "dosbox" (the default) or "freedos"
+    (QUORVIX_DOS_ENGINE)."""
+    name = os.environ.get("QUORVIX_DOS_ENGINE", "dosbox") or "dosbox"
+    if name not in ENGINES:
+        raise ValueError(f"QUORVIX_DOS_ENGINE={name}: use one of {', '.join(ENGINES)}")
+    return name
+
+
+def run(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machine=None, xms=False):
+    """Runs the batch Lines with Drive_c as C: (the current drive and
+    directory C:\\) on the engine that engine() names; see run_dosbox()
+    and freedos.run()."""
+    if engine() == "freedos":
+        import freedos
+
+        return freedos.run(drive_c, lines, timeout, drives, extra_mounts, machine, xms)
+    return run_dosbox(drive_c, lines, timeout, drives, extra_mounts, machine, xms)
+
+
+def run_dosbox(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machine=None, xms=False):
     """Runs the batch Lines with Drive_c as C: (the current drive and
     directory C:\\), then records the errorlevel that the last command left.
 
@@ -95,13 +117,15 @@ def run(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machine=None
     ("image", path) mounts a floppy image with imgmount instead. Returns a
     Result; Result.errorlevel is None when the run hung or the batch never
     reached its end. Machine names DOSBox's video card ("hercules" for a
-    monochrome adapter); the default is a colour VGA.
+    monochrome adapter); the default is a colour VGA. Xms gives DOS an
+    XMS driver.
     """
     drive_c = pathlib.Path(drive_c)
     work = pathlib.Path(tempfile.mkdtemp(prefix="dosbox-"))
     try:
         conf = work / "dosbox.conf"
-        conf.write_text(CONF.replace("machine=svga_s3", "machine=" + machine) if machine else CONF)
+        text = CONF.replace("machine=svga_s3", "machine=" + machine) if machine else CONF
+        conf.write_text(text.replace("xms=false", "xms=true") if xms else text)
         errfile = drive_c / ERRORLEVEL_FILE
         if errfile.exists():
             errfile.unlink()
@@ -159,3 +183,16 @@ def screen_text(dump):
         cells = dump[row * 160:(row + 1) * 160]
         rows.append(bytes(cells[0::2]).decode("cp437"))
     return rows
+
+
+# Without the FreeDOS boot image the FreeDOS leg cannot run: say so in one
+# line and let CTest count the script as skipped.
+SKIPPED = 77
+if engine() == "freedos":
+    import sys
+
+    import freedos
+
+    if freedos.missing_reason():
+        print("skipped:", freedos.missing_reason())
+        sys.exit(SKIPPED)

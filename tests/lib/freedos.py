@@ -1,0 +1,303 @@
+"""Runs DOS programs on FreeDOS, booted headless in QEMU, for the end-to-end
+tests: the second DOS engine beside DOSBox (dosbox.run() comes here when
+QUORVIX_DOS_ENGINE=freedos).
+
+FreeDOS cannot mount host directories, so every drive becomes a disk image
+for the run: a host directory is copied onto a partitioned FAT16 hard disk
+before the run and back into the directory after it, and a floppy image
+("image", path) is used as the floppy in drive A:. The boot floppy sits in
+drive B:, which leaves A: to the tests as under DOSBox; the BIOS starts the
+C: disk, whose boot code starts the boot floppy's boot sector from drive B:.
+
+Every run has its own directory with copies of all images, so runs can go on
+in parallel.
+"""
+
+import os
+import pathlib
+import shutil
+import subprocess
+import tempfile
+import time
+
+import dosbox
+from build_paths import source_dir
+
+QEMU = shutil.which("qemu-system-i386") or "/usr/bin/qemu-system-i386"
+MKFS = shutil.which("mkfs.fat") or "/sbin/mkfs.fat"
+MTOOLS_ENV = dict(os.environ, MTOOLS_SKIP_CHECK="1")
+
+# Drive C: and further hard disks: 32 MB with the partition at 1 MB, FAT16
+# with 2 KB clusters (FAT16 needs at least 4085 of them).
+DISK_BYTES = 32 * 1024 * 1024
+PARTITION_SECTOR = 2048
+
+# The C: disk's boot code: copy itself to 0:0600, load sector 1 of floppy
+# drive 1 (B:) to 0:7C00 and start it with DL = 1; INT 18h when it cannot.
+#   cli; xor ax,ax; mov ds,ax; mov es,ax; mov ss,ax; mov sp,7C00h; sti; cld
+#   mov si,7C00h; mov di,0600h; mov cx,100h; rep movsw; jmp 0:061Eh
+#   mov di,5
+#   again: xor ax,ax; mov dl,1; int 13h
+#          mov ax,0201h; mov bx,7C00h; mov cx,1; mov dx,1; int 13h; jnc loaded
+#          dec di; jnz again; int 18h
+#   loaded: mov dl,1; jmp 0:7C00h
+BOOT_CODE = bytes.fromhex(
+    "fa31c08ed88ec08ed0bc007cfbfcbe007cbf0006b90001f3a5ea1e060000bf050031c0b201cd13"
+    "b80102bb007cb90100ba0100cd1373054f75e7cd18b201ea007c0000")
+
+# Six bytes of .COM each: write AL to a port, end. QEMU's isa-debug-exit ends
+# QEMU with status AL * 2 + 1 on a write to port F4h; the debug console at
+# port E9h records that the batch started, so a stalled boot can be told
+# from a run that hangs.
+EXIT_CODE = 0x10
+EXIT_STATUS = EXIT_CODE * 2 + 1
+EXIT_COM = bytes([0xB0, EXIT_CODE, 0xE6, 0xF4, 0xCD, 0x20])
+BOOTED_COM = bytes([0xB0, ord("B"), 0xE6, 0xE9, 0xCD, 0x20])
+
+# Seconds a boot may take before the run is tried once more; a boot takes
+# about 3 s, more when many instances run at once.
+BOOT_LIMIT = 45
+
+# The floppy's boot sector takes the BIOS drive from byte 24h of its BPB
+# and passes it on to the kernel, which makes that drive the boot drive.
+BPB_DRIVE = 0x24
+
+
+def boot_image():
+    """The FreeDOS boot floppy: QUORVIX_FREEDOS_IMAGE, or shared/freedos/boot.img
+    beside the repository."""
+    env = os.environ.get("QUORVIX_FREEDOS_IMAGE")
+    if env:
+        return pathlib.Path(env)
+    return source_dir().parent / "shared" / "freedos" / "boot.img"
+
+
+def missing_reason():
+    """None when FreeDOS runs can be made here, else a one-line reason."""
+    if not boot_image().is_file():
+        return f"FreeDOS boot image not found at {boot_image()} (set QUORVIX_FREEDOS_IMAGE)"
+    if not os.access(QEMU, os.X_OK):
+        return "qemu-system-i386 not installed"
+    return None
+
+
+def mtools(*args):
+    return subprocess.run(list(args), check=True, capture_output=True, env=MTOOLS_ENV).stdout
+
+
+def config_sys(xms):
+    lines = ["FILES=30", "BUFFERS=20"]
+    if xms:
+        # Without DOS=HIGH, FreeCOM fails to swap itself to XMS ("XMS copy
+        # error") and halts.
+        lines += ["DOS=HIGH", "DEVICE=B:\\FDOS\\HIMEM.EXE"]
+    lines.append("SHELL=B:\\COMMAND.COM B:\\ /E:4096 /P")
+    return lines
+
+
+AUTOEXEC = ["@echo off", "B:\\_BOOTED.COM", "C:", "cd \\", "call _TEST.BAT", "B:\\_EXIT.COM"]
+
+
+def make_boot_floppy(path, xms):
+    shutil.copyfile(boot_image(), path)
+    os.chmod(path, 0o644)
+    with open(path, "r+b") as floppy:
+        floppy.seek(BPB_DRIVE)
+        floppy.write(bytes([1]))
+    files = path.parent / "bootfiles"
+    files.mkdir()
+    dosbox.write_dos_text(files / "CONFIG.SYS", config_sys(xms))
+    dosbox.write_dos_text(files / "AUTOEXEC.BAT", AUTOEXEC)
+    (files / "_EXIT.COM").write_bytes(EXIT_COM)
+    (files / "_BOOTED.COM").write_bytes(BOOTED_COM)
+    mtools("mcopy", "-o", "-i", str(path), *[str(p) for p in sorted(files.iterdir())], "::")
+    shutil.rmtree(files)
+
+
+def chs(lba):
+    """The CHS bytes of a sector in the geometry QEMU gives a small IDE disk
+    (16 heads, 63 sectors a track); the kernel warns of other values."""
+    cylinder, rest = divmod(lba, 16 * 63)
+    head, sector = divmod(rest, 63)
+    return bytes([head, ((cylinder >> 2) & 0xC0) | (sector + 1), cylinder & 0xFF])
+
+
+def partition_entry(start, count):
+    # Boot flag, CHS start, type 0Eh (FAT16, LBA), CHS end, LBA start and length.
+    return (b"\x80" + chs(start) + b"\x0e" + chs(start + count - 1) +
+            start.to_bytes(4, "little") + count.to_bytes(4, "little"))
+
+
+def make_disk(path, contents):
+    """A hard disk image holding the tree of the host directory Contents."""
+    sectors = DISK_BYTES // 512
+    with open(path, "wb") as disk:
+        disk.truncate(DISK_BYTES)
+        mbr = bytearray(512)
+        mbr[:len(BOOT_CODE)] = BOOT_CODE
+        mbr[446:462] = partition_entry(PARTITION_SECTOR, sectors - PARTITION_SECTOR)
+        mbr[510:512] = b"\x55\xaa"
+        disk.write(mbr)
+    kb = (sectors - PARTITION_SECTOR) // 2
+    subprocess.run([MKFS, "-F", "16", "-s", "4", "--offset", str(PARTITION_SECTOR), str(path), str(kb)],
+                   check=True, capture_output=True)
+    entries = sorted(pathlib.Path(contents).iterdir())
+    if entries:
+        mtools("mcopy", "-s", "-m", "-i", f"{path}@@1M", *[str(e) for e in entries], "::")
+
+
+def host_names(directory):
+    """{lower-case relative path: relative path} of a host tree."""
+    directory = pathlib.Path(directory)
+    return {str(p.relative_to(directory)).lower(): p.relative_to(directory)
+            for p in directory.rglob("*")}
+
+
+def copy_out(disk, directory, names):
+    """Makes the host Directory hold what the disk image holds. Names that
+    existed before keep their host spelling, new ones are upper case, as
+    DOSBox leaves a mounted directory."""
+    directory = pathlib.Path(directory)
+    staging = pathlib.Path(str(disk) + ".out")
+    staging.mkdir()
+    listing = mtools("mdir", "-a", "-b", "-i", f"{disk}@@1M", "::").decode("latin-1").split()
+    if listing:
+        mtools("mcopy", "-s", "-m", "-n", "-i", f"{disk}@@1M", "::*", str(staging))
+    for entry in list(directory.iterdir()):
+        if entry.is_dir() and not entry.is_symlink():
+            shutil.rmtree(entry)
+        else:
+            entry.unlink()
+    for source in sorted(staging.rglob("*")):
+        rel = source.relative_to(staging)
+        spelled = names.get(str(rel).lower())
+        if spelled is None:
+            parent = rel.parent
+            known = names.get(str(parent).lower()) if str(parent) != "." else pathlib.Path(".")
+            spelled = (known if known is not None else parent) / rel.name.upper()
+            names[str(rel).lower()] = spelled
+        target = directory / spelled
+        if source.is_dir():
+            target.mkdir(parents=True, exist_ok=True)
+            shutil.copystat(source, target)
+        else:
+            target.parent.mkdir(parents=True, exist_ok=True)
+            shutil.copy2(source, target)
+    for source in sorted(staging.rglob("*"), reverse=True):
+        if source.is_dir():
+            shutil.copystat(source, directory / names[str(source.relative_to(staging)).lower()])
+    shutil.rmtree(staging)
+
+
+def layout(drive_c, drives):
+    """(hard disks in drive order as (letter, host directory), floppy image or None)."""
+    disks = [("C", pathlib.Path(drive_c))]
+    floppy = None
+    for letter, target in sorted((drives or {}).items()):
+        letter = letter.upper()
+        if isinstance(target, tuple) and target[0] == "image":
+            if letter != "A":
+                raise ValueError(f"FreeDOS runs take a floppy image as A: only, not {letter}:")
+            floppy = pathlib.Path(target[1])
+        elif letter == "B" or letter < "C":
+            raise ValueError(f"FreeDOS runs keep B: for the boot floppy; a host directory cannot be {letter}:")
+        else:
+            disks.append((letter, pathlib.Path(target)))
+    letters = [letter for letter, _ in disks]
+    expected = [chr(ord("C") + n) for n in range(len(disks))]
+    if letters != expected or len(disks) > 4:
+        raise ValueError(f"FreeDOS runs need hard disk letters C: onwards without gaps, at most four: {letters}")
+    return disks, floppy
+
+
+def qemu_args(work, disks, floppy_path):
+    args = [QEMU, "-display", "none", "-m", "16", "-no-reboot", "-boot", "c",
+            "-drive", f"file={floppy_path},if=floppy,index=0,format=raw",
+            "-drive", f"file={work / 'BOOT.IMG'},if=floppy,index=1,format=raw"]
+    for index, (letter, _) in enumerate(disks):
+        args += ["-drive", f"file={work / (letter + '.IMG')},if=ide,index={index},format=raw"]
+    args += ["-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
+             "-chardev", f"file,id=booted,path={work / 'booted.txt'}",
+             "-device", "isa-debugcon,iobase=0xe9,chardev=booted",
+             "-monitor", "none", "-serial", "none", "-parallel", "none"]
+    return args
+
+
+def boot_and_run(args, work, timeout):
+    """Runs QEMU until the batch ends it. Returns (finished, stalled, out, err):
+    Stalled when the boot never reached the batch."""
+    booted = work / "booted.txt"
+    booted.unlink(missing_ok=True)
+    out_path, err_path = work / "qemu.out", work / "qemu.err"
+    with open(out_path, "wb") as out, open(err_path, "wb") as err:
+        proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=out, stderr=err, cwd=work)
+        start = time.monotonic()
+        status, stalled = None, False
+        while True:
+            status = proc.poll()
+            if status is not None:
+                break
+            elapsed = time.monotonic() - start
+            started = booted.is_file() and booted.stat().st_size > 0
+            if not started and elapsed > BOOT_LIMIT:
+                stalled = True
+            if stalled or elapsed > BOOT_LIMIT + timeout:
+                proc.kill()
+                proc.wait()
+                break
+            time.sleep(0.05)
+    if status is None and not stalled:
+        stalled = not (booted.is_file() and booted.stat().st_size > 0)
+    return status == EXIT_STATUS, stalled, out_path.read_bytes(), err_path.read_bytes()
+
+
+def run(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machine=None, xms=False):
+    """dosbox.run() on FreeDOS: the same drives, batch and Result."""
+    if extra_mounts:
+        raise ValueError("FreeDOS runs take no DOSBox mount commands")
+    if machine not in (None, "vga"):
+        raise ValueError(f"QEMU has no {machine} video adapter")
+    reason = missing_reason()
+    if reason:
+        raise RuntimeError(reason)
+    drive_c = pathlib.Path(drive_c)
+    disks, floppy = layout(drive_c, drives)
+    work = pathlib.Path(tempfile.mkdtemp(prefix="freedos-"))
+    try:
+        errfile = drive_c / dosbox.ERRORLEVEL_FILE
+        errfile.unlink(missing_ok=True)
+        dosbox.write_dos_text(drive_c / "_TEST.BAT",
+                              ["@echo off"] + list(lines) + dosbox.errorlevel_lines("C:\\" + dosbox.ERRORLEVEL_FILE))
+        names = {letter: host_names(directory) for letter, directory in disks}
+        pristine = work / "pristine"
+        pristine.mkdir()
+        make_boot_floppy(pristine / "BOOT.IMG", xms)
+        for letter, directory in disks:
+            make_disk(pristine / (letter + ".IMG"), directory)
+        if floppy is not None:
+            shutil.copyfile(floppy, pristine / "A.IMG")
+        else:
+            subprocess.run([MKFS, "-C", "-F", "12", str(pristine / "A.IMG"), "360"], check=True,
+                           capture_output=True)
+        (drive_c / "_TEST.BAT").unlink()
+        finished = False
+        out = err = b""
+        for attempt in range(2):
+            for image in pristine.iterdir():
+                subprocess.run(["cp", "--sparse=always", str(image), str(work / image.name)], check=True)
+            finished, stalled, out, err = boot_and_run(qemu_args(work, disks, work / "A.IMG"), work, timeout)
+            if not stalled:
+                break
+        for letter, directory in disks:
+            copy_out(work / (letter + ".IMG"), directory, names[letter])
+        if floppy is not None:
+            shutil.copyfile(work / "A.IMG", floppy)
+        level = None
+        if errfile.exists():
+            text = errfile.read_text(errors="replace").strip()
+            level = int(text) if text.isdigit() else None
+            errfile.unlink()
+        (drive_c / "_TEST.BAT").unlink(missing_ok=True)
+        return dosbox.Result(level, out, err, not finished)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
