@@ -98,18 +98,20 @@ def engine():
     return name
 
 
-def run(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machine=None, xms=False):
+def run(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machine=None, xms=False,
+        version=None):
     """Runs the batch Lines with Drive_c as C: (the current drive and
     directory C:\\) on the engine that engine() names; see run_dosbox()
     and freedos.run()."""
     if engine() == "freedos":
         import freedos
 
-        return freedos.run(drive_c, lines, timeout, drives, extra_mounts, machine, xms)
-    return run_dosbox(drive_c, lines, timeout, drives, extra_mounts, machine, xms)
+        return freedos.run(drive_c, lines, timeout, drives, extra_mounts, machine, xms, version)
+    return run_dosbox(drive_c, lines, timeout, drives, extra_mounts, machine, xms, version)
 
 
-def run_dosbox(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machine=None, xms=False):
+def run_dosbox(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machine=None, xms=False,
+               version=None):
     """Runs the batch Lines with Drive_c as C: (the current drive and
     directory C:\\), then records the errorlevel that the last command left.
 
@@ -118,7 +120,7 @@ def run_dosbox(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machi
     Result; Result.errorlevel is None when the run hung or the batch never
     reached its end. Machine names DOSBox's video card ("hercules" for a
     monochrome adapter); the default is a colour VGA. Xms gives DOS an
-    XMS driver.
+    XMS driver. Version ("2.11") is the DOS version to report.
     """
     drive_c = pathlib.Path(drive_c)
     work = pathlib.Path(tempfile.mkdtemp(prefix="dosbox-"))
@@ -130,6 +132,8 @@ def run_dosbox(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machi
         if errfile.exists():
             errfile.unlink()
         # The lines may change directory: the errorlevel goes to C:\ all the same.
+        if version:
+            lines = ["ver set " + " ".join(version.split("."))] + list(lines)
         write_dos_text(drive_c / "_TEST.BAT",
                        ["@echo off"] + list(lines) + errorlevel_lines("C:\\" + ERRORLEVEL_FILE))
         write_dos_text(drive_c / "_RUN.BAT", ["@echo off", "call _TEST.BAT", "exit"])

@@ -85,8 +85,10 @@ def mtools(*args):
     return subprocess.run(list(args), check=True, capture_output=True, env=MTOOLS_ENV).stdout
 
 
-def config_sys(xms):
+def config_sys(xms, version=None):
     lines = ["FILES=30", "BUFFERS=20"]
+    if version:
+        lines.append("VERSION=" + version)
     if xms:
         # Without DOS=HIGH, FreeCOM fails to swap itself to XMS ("XMS copy
         # error") and halts.
@@ -95,10 +97,11 @@ def config_sys(xms):
     return lines
 
 
-AUTOEXEC = ["@echo off", "B:\\_BOOTED.COM", "C:", "cd \\", "call _TEST.BAT", "B:\\_EXIT.COM"]
+# _RUN.BAT calls the test's lines as under DOSBox, so that C:\ holds the same files.
+AUTOEXEC = ["@echo off", "B:\\_BOOTED.COM", "C:", "cd \\", "call _RUN.BAT", "B:\\_EXIT.COM"]
 
 
-def make_boot_floppy(path, xms):
+def make_boot_floppy(path, xms, version=None):
     shutil.copyfile(boot_image(), path)
     os.chmod(path, 0o644)
     with open(path, "r+b") as floppy:
@@ -106,7 +109,7 @@ def make_boot_floppy(path, xms):
         floppy.write(bytes([1]))
     files = path.parent / "bootfiles"
     files.mkdir()
-    dosbox.write_dos_text(files / "CONFIG.SYS", config_sys(xms))
+    dosbox.write_dos_text(files / "CONFIG.SYS", config_sys(xms, version))
     dosbox.write_dos_text(files / "AUTOEXEC.BAT", AUTOEXEC)
     (files / "_EXIT.COM").write_bytes(EXIT_COM)
     (files / "_BOOTED.COM").write_bytes(BOOTED_COM)
@@ -154,38 +157,35 @@ def host_names(directory):
 
 
 def copy_out(disk, directory, names):
-    """Makes the host Directory hold what the disk image holds. Names that
-    existed before keep their host spelling, new ones are upper case, as
-    DOSBox leaves a mounted directory."""
+    """Makes the host Directory hold what the disk image holds, changing only
+    what the run changed (several runs may share a directory they only
+    read). Names that existed before keep their host spelling, new ones are
+    upper case, as DOSBox leaves a mounted directory."""
     directory = pathlib.Path(directory)
     staging = pathlib.Path(str(disk) + ".out")
     staging.mkdir()
     listing = mtools("mdir", "-a", "-b", "-i", f"{disk}@@1M", "::").decode("latin-1").split()
     if listing:
         mtools("mcopy", "-s", "-m", "-n", "-i", f"{disk}@@1M", "::*", str(staging))
-    for entry in list(directory.iterdir()):
-        if entry.is_dir() and not entry.is_symlink():
-            shutil.rmtree(entry)
-        else:
-            entry.unlink()
+    on_disk = {str(p.relative_to(staging)).lower() for p in staging.rglob("*")}
+    for entry in sorted(directory.rglob("*"), reverse=True):
+        if str(entry.relative_to(directory)).lower() not in on_disk:
+            if entry.is_dir() and not entry.is_symlink():
+                shutil.rmtree(entry)
+            else:
+                entry.unlink()
     for source in sorted(staging.rglob("*")):
         rel = source.relative_to(staging)
         spelled = names.get(str(rel).lower())
         if spelled is None:
-            parent = rel.parent
-            known = names.get(str(parent).lower()) if str(parent) != "." else pathlib.Path(".")
-            spelled = (known if known is not None else parent) / rel.name.upper()
+            parent = str(rel.parent).lower()
+            spelled = (names[parent] if parent != "." else pathlib.Path(".")) / rel.name.upper()
             names[str(rel).lower()] = spelled
         target = directory / spelled
         if source.is_dir():
-            target.mkdir(parents=True, exist_ok=True)
-            shutil.copystat(source, target)
-        else:
-            target.parent.mkdir(parents=True, exist_ok=True)
+            target.mkdir(exist_ok=True)
+        elif not (target.is_file() and target.read_bytes() == source.read_bytes()):
             shutil.copy2(source, target)
-    for source in sorted(staging.rglob("*"), reverse=True):
-        if source.is_dir():
-            shutil.copystat(source, directory / names[str(source.relative_to(staging)).lower()])
     shutil.rmtree(staging)
 
 
@@ -251,11 +251,12 @@ def boot_and_run(args, work, timeout):
     return status == EXIT_STATUS, stalled, out_path.read_bytes(), err_path.read_bytes()
 
 
-def run(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machine=None, xms=False):
+def run(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machine=None, xms=False,
+        version=None):
     """dosbox.run() on FreeDOS: the same drives, batch and Result."""
     if extra_mounts:
         raise ValueError("FreeDOS runs take no DOSBox mount commands")
-    if machine not in (None, "vga"):
+    if machine not in (None, "svga_s3"):
         raise ValueError(f"QEMU has no {machine} video adapter")
     reason = missing_reason()
     if reason:
@@ -268,10 +269,11 @@ def run(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machine=None
         errfile.unlink(missing_ok=True)
         dosbox.write_dos_text(drive_c / "_TEST.BAT",
                               ["@echo off"] + list(lines) + dosbox.errorlevel_lines("C:\\" + dosbox.ERRORLEVEL_FILE))
+        dosbox.write_dos_text(drive_c / "_RUN.BAT", ["@echo off", "call _TEST.BAT"])
         names = {letter: host_names(directory) for letter, directory in disks}
         pristine = work / "pristine"
         pristine.mkdir()
-        make_boot_floppy(pristine / "BOOT.IMG", xms)
+        make_boot_floppy(pristine / "BOOT.IMG", xms, version)
         for letter, directory in disks:
             make_disk(pristine / (letter + ".IMG"), directory)
         if floppy is not None:
@@ -279,7 +281,8 @@ def run(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machine=None
         else:
             subprocess.run([MKFS, "-C", "-F", "12", str(pristine / "A.IMG"), "360"], check=True,
                            capture_output=True)
-        (drive_c / "_TEST.BAT").unlink()
+        for name in ("_TEST.BAT", "_RUN.BAT"):
+            (drive_c / name).unlink()
         finished = False
         out = err = b""
         for attempt in range(2):
@@ -297,7 +300,8 @@ def run(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machine=None
             text = errfile.read_text(errors="replace").strip()
             level = int(text) if text.isdigit() else None
             errfile.unlink()
-        (drive_c / "_TEST.BAT").unlink(missing_ok=True)
+        for name in ("_TEST.BAT", "_RUN.BAT"):
+            (drive_c / name).unlink(missing_ok=True)
         return dosbox.Result(level, out, err, not finished)
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -36,6 +36,12 @@ def source_dir():
 FIXTURES = source_dir() / "tests" / "fixtures" / "bridge"
 
 
+def system(form):
+    """What runs the programs of Form: "host", or the DOS engine ("dosbox",
+    "freedos"), for the few results in which these really differ."""
+    return "host" if form == "host" else dosbox.engine()
+
+
 def programs(form):
     """(bridge, HydraCom stand-in) of the build for Form."""
     if form == "host":
