@@ -19,7 +19,10 @@ class DosSpine(bridge_cases.SpineCases, unittest.TestCase):
 
     def test_screen_outside_the_window_is_kept(self):
         # B800h on a colour card, B000h on a monochrome one (Hercules).
-        for machine in ("svga_s3", "hercules"):
+        machines = ["svga_s3"]
+        if dosbox.engine() == "dosbox":
+            machines.append("hercules")  # QEMU emulates no monochrome adapter
+        for machine in machines:
             with self.subTest(machine=machine):
                 self.check_screen_kept(machine)
 

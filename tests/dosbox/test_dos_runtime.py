@@ -16,6 +16,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "lib"))
 import dosbox  # noqa: E402
 
 PROBE = dosbox.dos_program("DOSPROBE.EXE")
+FREEDOS = dosbox.engine() == "freedos"
 
 
 def mz_paragraphs(exe):
@@ -71,14 +72,24 @@ class ProgramStartTest(ProbeCase):
             "path ver env,FOO env,FOOBAR env,PATH env,foo env,FO env,FOO,4",
             before=["set FOOBAR=long", "set FOO=Bar baz", "cd SUB",
                     "DOSPROBE path >>..\\OUT.TXT", "cd \\"])
+        # DOSBox reports 5.0 with the shell on Z:, FreeDOS 7.10 with a PATH of ".".
+        version, path = ("7.10", ".") if FREEDOS else ("5.0", "Z:\\\\")
         self.assertEqual(out, ["path=[C:\\\\SUB\\\\DOSPROBE.EXE]",
-                               "path=[C:\\\\DOSPROBE.EXE]", "ver=5.0",
-                               "FOO=[Bar baz]", "FOOBAR=[long]", "PATH=[Z:\\\\]",
+                               "path=[C:\\\\DOSPROBE.EXE]", "ver=" + version,
+                               "FOO=[Bar baz]", "FOOBAR=[long]", f"PATH=[{path}]",
                                "foo unset []", "FO unset []", "FOO=[Bar]"])
 
     def test_no_program_path_before_dos_3(self):
-        _, out = self.probe("path ver", before=["ver set 2 11"])
+        _, out = self.probe("path ver", version="2.11")
         self.assertEqual(out, ["path=[]", "ver=2.11"])
+
+    def test_xms_driver_only_when_asked_for(self):
+        # INT 2Fh AX=4300h leaves AL = 80h when an XMS driver is installed;
+        # the program exits with AL.
+        self.put("XMSCHECK.COM", bytes.fromhex("b80043cd2fb44ccd21"))
+        for xms, level in ((False, 0), (True, 0x80)):
+            with self.subTest(xms=xms):
+                self.assertEqual(self.run_lines(["XMSCHECK"], xms=xms)[0], level)
 
     def test_exit_code_is_the_low_byte(self):
         for code, level in ((0, 0), (42, 42), (300, 44)):
@@ -155,7 +166,9 @@ class FileTest(ProbeCase):
             "open Q:\\X.TXT: err=3", "del NOPE.TXT: err=2",
             "ren A.TXT: err=5", "ren A.TXT: err=17", "ren NOPE.TXT: err=2",
             "md SUB: err=5", "rd SUB: err=5", "rd NODIR: err=3",
-            "attr SUB: err=0 attr=30", "attr A.TXT: err=0 attr=20", "attr NOPE.TXT: err=2 attr=00",
+            # DOSBox reads a mounted directory as 30h; a FAT entry holds what it was made with.
+            "attr SUB: err=0 attr=" + ("10" if FREEDOS else "30"),
+            "attr A.TXT: err=0 attr=20", "attr NOPE.TXT: err=2 attr=00",
         ])
 
     def test_directories_rename_and_delete(self):
@@ -187,8 +200,10 @@ class FileTest(ProbeCase):
             ("A*.*,0", ["A.TXT", "AB.DAT"], "err=18"),
             ("*.*,0", ["A.TXT", "AB.DAT", "B.TXT", "DOSPROBE.EXE", "OUT.TXT", "_RUN.BAT", "_TEST.BAT"],
              "err=18"),
-            ("*.*,10", [".", "..", "A.TXT", "AB.DAT", "B.TXT", "DOSPROBE.EXE", "OUT.TXT", "SUB", "_RUN.BAT",
-                        "_TEST.BAT"], "err=18"),
+            # DOSBox finds "." and ".." in the root too, DOS only in subdirectories.
+            ("*.*,10", ([] if FREEDOS else [".", ".."]) +
+             ["A.TXT", "AB.DAT", "B.TXT", "DOSPROBE.EXE", "OUT.TXT", "SUB", "_RUN.BAT", "_TEST.BAT"],
+             "err=18"),
             ("SUB\\*.*,10", [".", "..", "X.TXT"], "err=18"),
             ("*.XYZ,0", [], "err=18"),
             ("NODIR\\*.*,0", [], "err=3"),
@@ -207,7 +222,9 @@ class FileTest(ProbeCase):
                 self.assertTrue(group[-1].endswith(end), group[-1])
         self.assertIn("found X.TXT attr=20 size=5", groups[-1])
         # The search used our own transfer area: the command tail is intact.
-        self.assertEqual(current, ["tail=21 [ findtail,SUB\\\\X.TXT,0\\x0D]"])
+        # FreeCOM leaves the blank before ">>OUT.TXT" in the tail.
+        blank = " " if FREEDOS else ""
+        self.assertEqual(current, [f"tail={21 + len(blank)} [ findtail,SUB\\\\X.TXT,0{blank}\\x0D]"])
 
 
 class ExecTest(ProbeCase):
@@ -244,9 +261,11 @@ class ExecTest(ProbeCase):
     def test_critical_error_handler_fails_the_call(self):
         # The handler is called as DOS would for "drive not ready" (code 2);
         # DOS before 3.1 knows no "fail", so there it answers "abort".
-        _, out = self.run_lines(["ver set 3 0", "DOSPROBE crit >>OUT.TXT",
-                                 "ver set 3 10", "DOSPROBE crit >>OUT.TXT"])
-        self.assertEqual(out, ["crit: al=2 seen=1 code=2 di=0002", "crit: al=3 seen=1 code=2 di=0002"])
+        for version, answer in (("3.0", 2), ("3.10", 3)):
+            with self.subTest(version=version):
+                _, out = self.run_lines(["DOSPROBE crit >>OUT.TXT"], version=version)
+                self.assertEqual(out, [f"crit: al={answer} seen=1 code=2 di=0002"])
+                (self.drive / "OUT.TXT").unlink()
 
 
 class ConsoleTest(ProbeCase):

@@ -78,6 +78,9 @@ class Floppy:
     def read_only(self, dos_path):
         self.mtools("mattrib", "-i", str(self.image), "+r", "::" + dos_path.replace("\\", "/"))
 
+    def attributes(self, dos_path):
+        return self.mtools("mattrib", "-i", str(self.image), "::" + dos_path.replace("\\", "/"))
+
     def snapshot(self):
         """Every entry on the image, keys as Tree.snapshot() gives them with
         "A:\\" in front; the filler left out."""
@@ -263,49 +266,56 @@ class DosFatDisk(faults.FaultBase, unittest.TestCase):
         self.assertGreater(len(old) + 17 * 40, 2 * CLUSTER, "the entries do not fit")
 
     def test_read_only_files_on_a_fat_disk(self):
-        """Read-only attributes are real on a FAT image, but DOSBox 0.74 does
-        not enforce them: it replaces and deletes read-only files where MS-DOS
-        refuses with error 5 (that refusal is tested on the host,
-        tests/e2e/test_faults.py). Here the session must simply run through;
-        an older inbound file that is read-only is kept under its new name
-        with its attribute, as on MS-DOS, which renames read-only files."""
+        """Read-only attributes are real on a FAT image. FreeDOS, like MS-DOS,
+        refuses to write or delete a read-only file (error 5; the host tests
+        the same, tests/e2e/test_faults.py): the run ends there and every
+        received file waits in HYDTEMP. DOSBox 0.74 does not enforce them:
+        there the session simply runs through. Both rename read-only files,
+        so an older inbound file that is read-only is kept under its new name
+        with its attribute."""
+        enforced = session.system(self.form) == "freedos"
         cases = [
-            # name, file made read-only, before batch #1 or #2
-            ("zmtemp.log", "XP\\ZMTEMP.LOG", 1),
-            ("quorvix.par", "XP\\QUORVIX.PAR", 2),
-            ("xptemp.log", "XP\\XPTEMP.LOG", 2),
-            ("an older inbound file", "XP\\MAIL\\00000001.PKT", 1),
+            # name, file made read-only, before batch #1 or #2, exit codes where it is enforced
+            ("zmtemp.log", "XP\\ZMTEMP.LOG", 1, [5, 5]),
+            ("quorvix.par", "XP\\QUORVIX.PAR", 2, [0, 5]),
+            ("xptemp.log", "XP\\XPTEMP.LOG", 2, [0, 5]),
+            ("an older inbound file", "XP\\MAIL\\00000001.PKT", 1, [0, 0]),
         ]
         runs = []
-        for name, key, _ in cases:
+        for name, key, _, _ in cases:
             older = {key: b"older packet"} if key.startswith("XP\\MAIL") else {}
             runs.append(self.floppy_session(SCENARIO, extra=older))
 
         def run(case, tree, floppy):
-            _, key, when = case
+            _, key, when, _ = case
             if when == 1:
                 floppy.read_only(key)
             first = self.run_on_floppy(tree, floppy, [batch1()])
             if when == 2:
                 floppy.read_only(key)
-            return first + self.run_on_floppy(tree, floppy, [batch2()])
+            kept = floppy.read(key)
+            return first + self.run_on_floppy(tree, floppy, [batch2()]), kept
 
         outcomes = faults.run_all([lambda c=c, r=r: run(c, *r) for c, r in zip(cases, runs)])
-        for (name, key, _), (tree, floppy), results in zip(cases, runs, outcomes):
+        for (name, key, _, codes), (tree, floppy), (results, kept) in zip(cases, runs, outcomes):
             with self.subTest(name):
-                self.assertExitCodes(results, [0, 0])
+                refused = enforced and codes != [0, 0]
+                self.assertExitCodes(results, codes if enforced else [0, 0])
                 after = floppy.snapshot()
                 for received, (source, mail) in faults.RECEIVED.items():
-                    where = "XP\\MAIL\\" if mail else "XP\\FILES\\"
+                    where = "XP\\HYDTEMP\\" if refused else "XP\\MAIL\\" if mail else "XP\\FILES\\"
                     self.assertEqual(after.get("A:\\" + where + received), fixture(source), received)
+                if refused:
+                    self.assertEqual(after.get("A:\\" + key), kept, "the read-only file is untouched")
+                    self.assertRegex(floppy.attributes(key), r"^\s*A?\s*R\s")
+                    continue
                 for gone in ("XP\\HYDTEMP", "XP\\QUORVIX.PAR", "XP\\XPTEMP.LOG", "XP\\QVX~TEMP.LOG"):
                     self.assertNotIn("A:\\" + gone, after)
                 self.assertLines(after["A:\\XP\\ZMTEMP.LOG"],
                                  faults.batch2_zmtemp("A:\\XP\\MAIL\\", "A:\\XP\\FILES\\"), "zmtemp.log")
                 if name == "an older inbound file":
                     self.assertEqual(after["A:\\XP\\MAIL\\00000001.PK1"], b"older packet")
-                    attributes = floppy.mtools("mattrib", "-i", str(floppy.image), "::XP/MAIL/00000001.PK1")
-                    self.assertRegex(attributes, r"^\s*A?\s*R\s")
+                    self.assertRegex(floppy.attributes("XP\\MAIL\\00000001.PK1"), r"^\s*A?\s*R\s")
 
     def test_many_received_files_move_out_of_a_fat_directory(self):
         # HYDTEMP spans several clusters; the search through it goes on while

@@ -16,6 +16,7 @@ HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "lib"))
 from build_paths import load_module  # noqa: E402
 import dosbox  # noqa: E402
+import session  # noqa: E402
 
 
 faults = load_module("install_fault_cases", HERE.parent / "e2e" / "test_faults_install.py")
@@ -40,8 +41,8 @@ class DosInstallerFaults(unittest.TestCase):
             fault = run.case
             with self.subTest(fault.name):
                 self.assertIsNotNone(run.output, "no OUT.TXT")
-                self.assertRegex(run.output, fault.screen("dos"))
-                self.assertEqual(run.errorlevel, fault.exit_code("dos"))
+                self.assertRegex(run.output, fault.screen(session.system("dos")))
+                self.assertEqual(run.errorlevel, fault.exit_code(session.system("dos")))
                 self.assertEqual(cases.readable(run.after), cases.readable(fault.after))
 
 
@@ -49,8 +50,9 @@ class DosInstallerFaults(unittest.TestCase):
                          "mtools or dosfstools missing")
     def test_no_room_for_the_backup_directory(self):
         # The directory cannot be made; the mailer must not be moved into it,
-        # and nothing may be copied. (DOSBox gives error 3 for a directory
-        # that does not fit; MS-DOS gives 5.)
+        # and nothing may be copied. (A directory that does not fit: DOSBox
+        # gives error 3, FreeDOS 28, its "disk full"; MS-DOS gives 5.)
+        code = {"dosbox": 3, "freedos": 28}[dosbox.engine()]
         xp = {name: data for name, data in cases.BASE_TREE.items() if name.startswith("XP/")}
         image = self.root / "A.IMG"
         dos_install.nearly_full_floppy(image, xp, free_bytes=0)
@@ -72,8 +74,8 @@ class DosInstallerFaults(unittest.TestCase):
                             drives={"A": ("image", image)})
         output = dosbox.find_case_insensitive(drive_c, "OUT.TXT").read_bytes().decode("cp437")
         self.assertRegex(output, re.escape(cases.found("A:\\XP\\") + cases.confirm("A:\\XP\\"))
-                         + r"(\r\n)?Runtime error 003 at \S[^\r\n]*\.\r\n$")
-        self.assertEqual(result.errorlevel, 3)
+                         + r"(\r\n)?Runtime error %03d at \S[^\r\n]*\.\r\n$" % code)
+        self.assertEqual(result.errorlevel, code)
         self.assertEqual(cases.readable(dos_install.floppy_tree(image)), cases.readable(before))
 
 

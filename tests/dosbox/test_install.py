@@ -61,8 +61,19 @@ class Run:
 
     def revive(self, before_lines=()):
         """Runs revive.bat in C:\\XP (after Before_lines there); the tree afterwards."""
-        dosbox.run(self.root, ["cd \\XP"] + list(before_lines) + ["call REVIVE.BAT > \\REVIVE.OUT", "cd \\"])
+        write_yes(self.root)
+        dosbox.run(self.root, ["cd \\XP"] + list(before_lines) + [REVIVE + " > \\REVIVE.OUT", "cd \\"])
         return cases.snapshot(self.root, self.skip)
+
+
+# MS-DOS's and FreeDOS's shell ask "Are you sure (Y/N)?" before revive.bat
+# empties QUORVIX.OLD; the answer comes from C:\\YES.TXT. (DOSBox's shell
+# does not ask.)
+REVIVE = "%COMSPEC% /C REVIVE.BAT < C:\\YES.TXT"
+
+
+def write_yes(drive_c):
+    (pathlib.Path(drive_c) / "YES.TXT").write_bytes(b"Y\r\n")
 
 
 MKFS = shutil.which("mkfs.fat") or "/usr/sbin/mkfs.fat"
@@ -173,7 +184,8 @@ class DosInstaller(unittest.TestCase):
         self.assertEqual(after["XP/REVIVE.BAT"], cases.REVIVE)
         self.assertLess(len(after["XP/QUORVIX.EXE"]), len(cases.BRIDGE))
 
-        dosbox.run(drive_c, ["A:", "cd \\XP", "call REVIVE.BAT", "C:"], drives=floppy)
+        write_yes(drive_c)
+        dosbox.run(drive_c, ["A:", "cd \\XP", REVIVE, "C:"], drives=floppy)
         revived = floppy_tree(image)
         self.assertEqual(cases.readable(revived), cases.readable(dict(xp, **{"XP/REVIVE.BAT": cases.REVIVE})))
 

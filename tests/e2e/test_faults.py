@@ -60,10 +60,10 @@ INBOUND = ["C:\\XP\\FILES\\", "-fm:C:\\XP\\MAIL\\"]
 # receive directory.
 SESSION_OUTPUTS = {"XP\\HYDTAIL.TXT": ANY, "XP\\HYDTEMP": ANY}
 
-# A rename into a directory that does not exist: MS-DOS and the host say
-# "path not found" (3); DOSBox 0.74 reports every refused rename as "file not
-# found" (2).
-MISSING_DIRECTORY = {"host": 3, "dos": 2}
+# A rename into a directory that does not exist: MS-DOS, FreeDOS and the
+# host say "path not found" (3); DOSBox 0.74 reports every refused rename as
+# "file not found" (2).
+MISSING_DIRECTORY = {"host": 3, "dosbox": 2, "freedos": 3}
 
 
 def run_all(jobs):
@@ -150,7 +150,7 @@ class FaultBase(bridge_cases.Base):
 
 class FaultCases(FaultBase):
     def test_refused_moves_leave_the_rest_in_hydtemp(self):
-        missing = MISSING_DIRECTORY[self.form]
+        missing = MISSING_DIRECTORY[session.system(self.form)]
         other = tempfile.mkdtemp(prefix="quorvix-drive-d-")
         self.addCleanup(shutil.rmtree, other, True)
         for name in ("FILES", "MAIL"):

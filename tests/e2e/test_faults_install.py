@@ -34,7 +34,7 @@ class Fault:
             self.after["XP/QUORVIX.OLD/" + older] = self.after.pop("XP/" + older)
         if driver_back:
             self.after["XP/ZM.EXE"] = self.after.pop("XP/PDZM.EXE")
-        self.code = code          # exit code, or {form: code}
+        self.code = code          # exit code, or {system: code} (see session.system())
         self.shown = shown        # what the installer wrote after the question
 
     def exit_code(self, form):
@@ -68,9 +68,10 @@ FAULTS = [
     Fault("a parked zm.sav the backup already holds", dict(cases.DEACTIVATED_OLDER, **in_backup("ZM.SAV")),
           shown=DEACTIVATED),
     # A plain file in the backup directory's place: the mailer cannot move
-    # into it (path not found; DOSBox reports every refused rename as 2).
+    # into it (path not found, as FreeDOS says; DOSBox reports every refused
+    # rename as 2).
     Fault("a plain file named quorvix.old", {"XP/QUORVIX.OLD": b"not a directory"},
-          code={"host": 3, "dos": 2}),
+          code={"host": 3, "dosbox": 2, "freedos": 3}),
 ]
 
 
