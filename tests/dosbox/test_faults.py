@@ -256,14 +256,28 @@ class DosFatDisk(faults.FaultBase, unittest.TestCase):
         self.assertNothingLost(before, tree.snapshot(), faults.PLACED, {"XP\\ZMTEMP.LOG": ANY, "XP\\HYDTEMP": None})
         self.assertLines(tree.read("XP\\ZMTEMP.LOG"), faults.batch2_zmtemp("C:\\XP\\MAIL\\", "C:\\XP\\FILES\\"),
                          "zmtemp.log")
-        # The log could not grow beyond its two clusters. (Once an append has
-        # come up short, DOSBox 0.74 records one byte more than the file holds
-        # and puts later appends in the wrong place, so its content is not
-        # compared here; MS-DOS keeps the older entries and the ones that fit.)
+        # The log could not grow beyond its two clusters.
         log = floppy.read("LOG\\QUORVIX.LOG")
-        self.assertTrue(log.startswith(old[:1024]), "the log's first cluster is kept")
-        self.assertLessEqual(len(log), 2 * CLUSTER + 1)
         self.assertGreater(len(old) + 17 * 40, 2 * CLUSTER, "the entries do not fit")
+        if session.system(self.form) == "dosbox":
+            # Once an append has come up short, DOSBox 0.74 records one byte
+            # more than the file holds and puts later appends in the wrong
+            # place, so its content is not compared.
+            self.assertTrue(log.startswith(old[:1024]), "the log's first cluster is kept")
+            self.assertLessEqual(len(log), 2 * CLUSTER + 1)
+            return
+        # FreeDOS, as MS-DOS: the older entries, then the new ones in order
+        # up to the end of the second cluster.
+        self.assertEqual(len(log), 2 * CLUSTER)
+        self.assertEqual(log[:len(old)], old, "the older entries are kept")
+        added = log[len(old):].decode("latin-1").split("\r\n")
+        expected = session.batch_messages(1, tails[0]) + session.batch_messages(2, tails[1])
+        for line, message in zip(added[:-1], expected):
+            self.assertRegex(line, session.pattern(session.T + " " + message) if message else "^$")
+        cut, message = added[-1], expected[len(added) - 1]  # the entry the disk's end cut
+        if len(cut) > 18:
+            self.assertRegex(cut[:17], "^" + session.STAMP + "$")
+            self.assertTrue(message.startswith(cut[18:]), (cut, message))
 
     def test_read_only_files_on_a_fat_disk(self):
         """Read-only attributes are real on a FAT image. FreeDOS, like MS-DOS,
