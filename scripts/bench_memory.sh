@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # How much conventional memory QUORVIX.EXE takes from HydraCom: the HydraCom
 # stand-in reports the largest free block DOS could give it, once started
-# straight from the DOSBox shell and once started by QUORVIX.EXE in batch #1;
+# straight from the shell and once started by QUORVIX.EXE in batch #1, under
+# DOSBox and under FreeDOS (QEMU; skipped without its boot image);
 # the difference is what the bridge costs while HydraCom runs (its block, its
 # memory control block and the copy of the environment it hands on). The
 # target is at most 36 KB. A benchmark, not a test: it prints the figures and
@@ -18,7 +19,10 @@ trap 'rm -f "$output"' EXIT
 cmake --build "$build" --target quorvix_dos hydstand_dos >"$output" 2>&1 || { cat "$output"; exit 1; }
 
 export QUORVIX_BUILD=$build QUORVIX_SOURCE=$root
-python3 - "$root" <<'PYTHON'
+for engine in dosbox freedos; do
+echo "== $engine"
+status=0
+QUORVIX_DOS_ENGINE=$engine python3 - "$root" <<'PYTHON' || status=$?
 import os
 import shutil
 import struct
@@ -66,7 +70,7 @@ def main():
         ]
         result = dosbox.run(tree.root, lines)
         if result.errorlevel is None:
-            sys.exit("DOSBox did not finish the measurement")
+            sys.exit(f"{dosbox.engine()} did not finish the measurement")
         direct = free_block(tree, "_DIRECT.TXT")
         bridged = free_block(tree, "_BRIDGE.TXT")
     finally:
@@ -76,7 +80,7 @@ def main():
     cost = direct[1] - bridged[1]
     verdict = "within" if cost <= TARGET_KB * 1024 else "OVER"
     print("Largest free block the HydraCom stand-in sees")
-    print(f"  started from the DOSBox shell: {direct[0]:6} paragraphs = {direct[1]:7} bytes")
+    print(f"  started from the shell:        {direct[0]:6} paragraphs = {direct[1]:7} bytes")
     print(f"  started by QUORVIX.EXE:        {bridged[0]:6} paragraphs = {bridged[1]:7} bytes")
     print(f"  QUORVIX.EXE takes:             {direct[0] - bridged[0]:6} paragraphs = {cost:7} bytes"
           f" = {cost / 1024:.1f} KB ({verdict} the target of {TARGET_KB} KB)")
@@ -87,3 +91,5 @@ def main():
 
 main()
 PYTHON
+[ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"  # 77: FreeDOS not here
+done

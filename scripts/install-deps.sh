@@ -12,6 +12,7 @@ have ninja || need+=(ninja-build)
 have g++ || need+=(g++)
 have python3 || need+=(python3)
 have dosbox || need+=(dosbox)
+have qemu-system-i386 || need+=(qemu-system-x86)  # FreeDOS, the second DOS of the tests
 have mcopy || need+=(mtools)
 have mkfs.fat || [ -x /usr/sbin/mkfs.fat ] || need+=(dosfstools)
 have_pkg libgtest-dev || need+=(libgtest-dev)

@@ -4,8 +4,11 @@
 #      UndefinedBehaviorSanitizer (build-sanitize/),
 #   2. each fuzz target for a short while from its kept corpus,
 #   3. all tests of the real build: unit, host end-to-end, and the DOS
-#      programs end to end in headless DOSBox.
-# FUZZ_SECONDS (default 15) sets the time per fuzz target.
+#      programs end to end in headless DOSBox and again on FreeDOS in QEMU
+#      (labels unit, host, dos, freedos).
+# FUZZ_SECONDS (default 15) sets the time per fuzz target. Every QEMU keeps a
+# core busy: the FreeDOS runs of all tests together start at most one QEMU a
+# core (tests/lib/freedos.py), however many tests CTest runs at once.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)

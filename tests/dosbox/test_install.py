@@ -110,7 +110,7 @@ def floppy_tree(image):
 
 
 def run_all(jobs):
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=len(os.sched_getaffinity(0))) as pool:
         return list(pool.map(lambda job: job(), jobs))
 
 

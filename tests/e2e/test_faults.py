@@ -69,7 +69,7 @@ MISSING_DIRECTORY = {"host": 3, "dosbox": 2, "freedos": 3}
 def run_all(jobs):
     """Runs the callables Jobs at the same time (each DOSBox run has its own
     directory and configuration); their results in order."""
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=len(os.sched_getaffinity(0))) as pool:
         return list(pool.map(lambda job: job(), jobs))
 
 

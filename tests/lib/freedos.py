@@ -13,6 +13,8 @@ Every run has its own directory with copies of all images, so runs can go on
 in parallel.
 """
 
+import contextlib
+import fcntl
 import os
 import pathlib
 import shutil
@@ -223,6 +225,30 @@ def qemu_args(work, disks, floppy_path):
     return args
 
 
+@contextlib.contextmanager
+def qemu_slot():
+    """Holds one of as many slots as this process may use cores, shared by
+    all test processes of the machine: QEMU keeps a core busy even while DOS
+    waits, and more instances than cores make boots stall."""
+    slots = pathlib.Path(tempfile.gettempdir()) / "quorvix-qemu-slots"
+    slots.mkdir(exist_ok=True)
+    count = len(os.sched_getaffinity(0))
+    while True:
+        for n in range(count):
+            handle = open(slots / f"{n}.lock", "w")
+            try:
+                fcntl.flock(handle, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            except BlockingIOError:
+                handle.close()
+                continue
+            try:
+                yield
+            finally:
+                handle.close()
+            return
+        time.sleep(0.1)
+
+
 def boot_and_run(args, work, timeout):
     """Runs QEMU until the batch ends it. Returns (finished, stalled, out, err):
     Stalled when the boot never reached the batch."""
@@ -288,7 +314,8 @@ def run(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machine=None
         for attempt in range(2):
             for image in pristine.iterdir():
                 subprocess.run(["cp", "--sparse=always", str(image), str(work / image.name)], check=True)
-            finished, stalled, out, err = boot_and_run(qemu_args(work, disks, work / "A.IMG"), work, timeout)
+            with qemu_slot():
+                finished, stalled, out, err = boot_and_run(qemu_args(work, disks, work / "A.IMG"), work, timeout)
             if not stalled:
                 break
         for letter, directory in disks:
