@@ -213,7 +213,8 @@ def layout(drive_c, drives):
 
 
 def qemu_args(work, disks, floppy_path):
-    args = [QEMU, "-display", "none", "-m", "16", "-no-reboot", "-boot", "c",
+    # The clock runs in local time, as DOSBox's does.
+    args = [QEMU, "-display", "none", "-m", "16", "-no-reboot", "-boot", "c", "-rtc", "base=localtime",
             "-drive", f"file={floppy_path},if=floppy,index=0,format=raw",
             "-drive", f"file={work / 'BOOT.IMG'},if=floppy,index=1,format=raw"]
     for index, (letter, _) in enumerate(disks):
