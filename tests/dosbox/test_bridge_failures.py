@@ -1,4 +1,4 @@
-"""The bridge under DOSBox: failure paths and exit codes (cases in tests/lib/bridge_cases.py)."""
+"""The bridge on DOS: failure paths and exit codes (cases in tests/lib/bridge_cases.py)."""
 
 import pathlib
 import sys

@@ -1,4 +1,4 @@
-"""The bridge under DOSBox: whole mail sessions, batch #1 then batch #2 (cases in tests/lib/bridge_cases.py)."""
+"""The bridge on DOS: whole mail sessions, batch #1 then batch #2 (cases in tests/lib/bridge_cases.py)."""
 
 import pathlib
 import sys

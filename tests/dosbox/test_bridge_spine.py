@@ -1,4 +1,4 @@
-"""The bridge under DOSBox: banner, configuration, activity log (cases in
+"""The bridge on DOS: banner, configuration, activity log (cases in
 tests/lib/bridge_cases.py), and what it leaves on the screen."""
 
 import pathlib

@@ -1,4 +1,4 @@
-"""The DOS runtime under DOSBox, driven through DOSPROBE (tools/dos_probe).
+"""The DOS runtime on DOS (DOSBox, FreeDOS), driven through DOSPROBE (tools/dos_probe).
 
 Each case runs DOSPROBE with a few operations and reads what it printed: the
 runtime copies console output to standard output when that is a file, so
@@ -46,7 +46,7 @@ class ProbeCase(unittest.TestCase):
     def run_lines(self, lines, **kwargs):
         """Runs Lines; returns (errorlevel, the lines of OUT.TXT)."""
         result = dosbox.run(self.drive, lines, timeout=40, **kwargs)
-        self.assertFalse(result.timed_out, "DOSBox hung")
+        self.assertFalse(result.timed_out, dosbox.engine() + " hung")
         out = dosbox.find_case_insensitive(self.drive, "OUT.TXT")
         text = out.read_bytes().decode("cp437") if out else ""
         return result.errorlevel, text.split("\r\n")[:-1] if text.endswith("\r\n") else text.split("\r\n")

@@ -1,4 +1,4 @@
-"""The bridge under faults, on the DOS build under DOSBox: the cases shared
+"""The bridge under faults, on the DOS build (DOSBox, FreeDOS): the cases shared
 with the host (tests/e2e/test_faults.py), and the faults that only a real FAT
 disk shows: a disk that fills up while the bridge writes its files, and
 read-only attributes.

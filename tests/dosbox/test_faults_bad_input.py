@@ -1,4 +1,4 @@
-"""Bad input under DOSBox: the cases of tests/e2e/test_bad_input.py for the
+"""Bad input on DOS: the cases of tests/e2e/test_bad_input.py for the
 DOS build of the bridge and of the installer."""
 
 import pathlib

@@ -1,4 +1,4 @@
-"""INSTALL.EXE under DOSBox when DOS refuses a move (the cases of
+"""INSTALL.EXE on DOS when DOS refuses a move (the cases of
 tests/e2e/test_faults_install.py, run as a user would:
 INSTALL < ANSWERS.TXT > OUT.TXT), and an installation onto a disk so full
 that the backup directory cannot be made.

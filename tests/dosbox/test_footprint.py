@@ -1,4 +1,4 @@
-"""What the bridge leaves HydraCom under DOSBox: the memory it keeps while
+"""What the bridge leaves HydraCom on DOS: the memory it keeps while
 HydraCom runs, and that it runs nothing of what it gave away (its start-up
 code, common/resident.h), which the DOS build also checks when it links."""
 
@@ -44,7 +44,7 @@ class MemoryLeftToHydraCom(unittest.TestCase):
             "copy C:\\_MEM.TXT C:\\_BRIDGE.TXT > NUL",
             "cd \\",
         ])
-        self.assertFalse(result.timed_out, "DOSBox hung")
+        self.assertFalse(result.timed_out, dosbox.engine() + " hung")
         cost = self.free_block("_DIRECT.TXT") - self.free_block("_BRIDGE.TXT")
         self.assertGreater(cost, 16 * 1024, "the bridge cannot cost less than its stack")
         self.assertLessEqual(cost, BUDGET, f"the bridge keeps {cost} bytes from HydraCom")

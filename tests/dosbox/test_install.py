@@ -1,4 +1,4 @@
-"""INSTALL.EXE under DOSBox: the dialogues of the host tests, run as a user
+"""INSTALL.EXE on DOS: the dialogues of the host tests, run as a user
 would (INSTALL < ANSWERS.TXT > OUT.TXT in the unpacked distribution), then
 the revive.bat that an installation wrote, run in the CrossPoint directory,
 which must bring back the tree as it was before.

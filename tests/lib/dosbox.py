@@ -1,4 +1,5 @@
-"""Runs DOS programs in headless DOSBox for the end-to-end tests.
+"""Runs DOS programs for the end-to-end tests, in headless DOSBox or, when
+QUORVIX_DOS_ENGINE=freedos, on FreeDOS in QEMU (freedos.py).
 
 A test lays out a directory tree (it becomes drive C:), names the batch lines
 to run, and gets back the errorlevel of the last program and whatever files
@@ -53,7 +54,6 @@ serial4=disabled
 ERRORLEVEL_FILE = "_ERRLVL.TXT"
 
 ENGINES = ("dosbox", "freedos")
-
 
 
 
@@ -131,9 +131,9 @@ def run_dosbox(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machi
         errfile = drive_c / ERRORLEVEL_FILE
         if errfile.exists():
             errfile.unlink()
-        # The lines may change directory: the errorlevel goes to C:\ all the same.
         if version:
             lines = ["ver set " + " ".join(version.split("."))] + list(lines)
+        # The lines may change directory: the errorlevel goes to C:\ all the same.
         write_dos_text(drive_c / "_TEST.BAT",
                        ["@echo off"] + list(lines) + errorlevel_lines("C:\\" + ERRORLEVEL_FILE))
         write_dos_text(drive_c / "_RUN.BAT", ["@echo off", "call _TEST.BAT", "exit"])

@@ -5,8 +5,8 @@ drive C:. The CrossPoint directory is C:\\XP; it holds xpoint.cfg, the bridge
 as QUORVIX.EXE and the HydraCom stand-in as HYDRACOM.EXE. A Mailer starts the
 bridge there as CrossPoint's Fido mailer does: batch #1 ("s"), then batch #2
 ("r"), each with Zmodem options and an "@" list, in C:\\XP. The host form runs
-the host build directly; the DOS form runs the DOS build in headless DOSBox,
-both batches in one DOSBox session.
+the host build directly; the DOS form runs the DOS build in headless DOSBox
+or on FreeDOS (dosbox.engine()), both batches in one DOS session.
 """
 
 import os
@@ -224,7 +224,7 @@ class Mailer:
             results.append(BatchResult(code, console))
         if run.timed_out:
             for result in results:
-                result.console += "\n[DOSBox timed out]"
+                result.console += f"\n[{dosbox.engine()} timed out]"
         return results
 
 
