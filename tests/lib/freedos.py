@@ -231,7 +231,7 @@ def qemu_slot():
     """Holds one of as many slots as this process may use cores, shared by
     all test processes of the machine: QEMU keeps a core busy even while DOS
     waits, and more instances than cores make boots stall."""
-    slots = pathlib.Path(tempfile.gettempdir()) / "quorvix-qemu-slots"
+    slots = pathlib.Path(tempfile.gettempdir()) / f"quorvix-qemu-slots-{os.getuid()}"
     slots.mkdir(exist_ok=True)
     count = len(os.sched_getaffinity(0))
     while True:
