@@ -201,8 +201,9 @@ def layout(drive_c, drives):
             if letter != "A":
                 raise ValueError(f"FreeDOS runs take a floppy image as A: only, not {letter}:")
             floppy = pathlib.Path(target[1])
-        elif letter == "B" or letter < "C":
-            raise ValueError(f"FreeDOS runs keep B: for the boot floppy; a host directory cannot be {letter}:")
+        elif letter < "C":
+            raise ValueError(f"FreeDOS runs take no host directory as {letter}: "
+                             "(A: takes a floppy image, B: holds the boot floppy)")
         else:
             disks.append((letter, pathlib.Path(target)))
     letters = [letter for letter, _ in disks]
