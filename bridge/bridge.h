@@ -16,6 +16,10 @@ struct BridgeRecord {
     BoundedString<79> FileInbound;     // every other received file goes here
     uint16_t ExitCode;                 // our exit code, 0 until a stage sets it
     uint16_t ProtocolStatus;           // HydraCom's exit status as DOS reports it
+    // Batch #2: the inbound directory is CrossPoint's own (or the bridge's
+    // home), however the list wrote it. Received files never replace ours there.
+    bool MailInboundIsCrossPoint;
+    bool FileInboundIsCrossPoint;
 };
 
 extern BridgeRecord Bridge;
@@ -49,6 +53,25 @@ void EndRun(BridgeRecord& bridge);             // bridge_driver.cpp
 Text255 PickToken(TextView s, int from);
 // The N-th blank-separated word of R (see result_log.cpp for the exact rule).
 Text255 NthWord(TextView r, int n);
+// The first received file that could not be placed, and why: a DOS error
+// number or ExitNoFreeName; Code 0 while there is none.
+struct PlacementFailure {
+    uint16_t code = 0;
+    BoundedString<12> name;
+};
+// Rules of MoveInbound: TargetDir is CrossPoint's own directory (no older
+// file is pushed aside, programs are not placed at all); names that the mail
+// masks take are passed over (they are left from the mail passes).
+inline constexpr uint8_t IntoCrossPoint = 1;
+inline constexpr uint8_t SkipMail = 2;
 // Moves every entry of SourceDir matching Mask into TargetDir, keeping an
-// older file of the same name under a new last character.
-void MoveInbound(TextView mask, TextView sourceDir, TextView targetDir, uint8_t attributes);
+// older file of the same name under a new last character. A file that cannot
+// be placed stays in SourceDir with a log entry and is recorded in Failure;
+// only a move to another drive ends the run at once.
+void MoveInbound(TextView mask, TextView sourceDir, TextView targetDir, uint8_t attributes, uint8_t rules,
+                 PlacementFailure& failure);
+// True when files given the directory Prefix land in CrossPoint's directory
+// (the current one) or the bridge's home (start-up only).
+bool IsCrossPointDirectory(TextView prefix);
+// Logs "Quorvix 2.201 terminated. Errorlevel: " + Code.
+void LogTermination(uint16_t code);

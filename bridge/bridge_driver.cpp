@@ -31,6 +31,25 @@ STARTUP_ONLY static void ShowBanner() {
     WriteLineEnd();
 }
 
+// The directory a file lands in when Prefix is put in front of its name.
+STARTUP_ONLY static Text255 LandingDirectory(TextView prefix) {
+    Text255 path(ExpandPath(prefix + "X"));
+    unsigned cut = path.length;
+    while (cut > 0 && path.chars[cut - 1] != '\\') --cut;
+    path.length = static_cast<uint8_t>(cut);
+    return path;
+}
+
+STARTUP_ONLY bool IsCrossPointDirectory(TextView prefix) {
+    // However the list writes it: empty, ".\", "c:\xp", with a trailing
+    // backslash or without one (the prefix then ends in the name of
+    // CrossPoint's directory itself).
+    Text255 here = AddBackslash(ExpandPath("."));
+    Text255 landing = LandingDirectory(prefix);
+    Text255 named = AddBackslash(ExpandPath(prefix));
+    return landing == here || named == here || landing == HomeDir || named == HomeDir;
+}
+
 STARTUP_ONLY void StartUp(BridgeRecord& bridge) {
     if (WantsBanner()) {
         ShowBanner();
@@ -57,6 +76,10 @@ STARTUP_ONLY void StartUp(BridgeRecord& bridge) {
 
     TranslateArguments(bridge);
     ConvertTransferList(bridge);
+    if (!bridge.FirstBatch) {
+        bridge.MailInboundIsCrossPoint = IsCrossPointDirectory(bridge.MailInbound);
+        bridge.FileInboundIsCrossPoint = IsCrossPointDirectory(bridge.FileInbound);
+    }
 
     // Batch #1 sends the file request at once, batch #2 what the mailer listed
     // in batch #1; both receive into HYDTEMP.
@@ -79,15 +102,19 @@ void FinishRun(BridgeRecord& bridge) {
     if (bridge.ExitCode != 0) ExitProgram(bridge.ExitCode);
 }
 
-void EndRun(BridgeRecord& bridge) {
-    VideoRestore(bridge.VideoSegment, bridge.SavedScreen);
-    // The window stays: these entries land in rows 4 to 22 of the restored screen.
+void LogTermination(uint16_t code) {
     Text255 message = TextView("Quorvix ");
     Add(message, Version);
     Add(message, " terminated. Errorlevel: ");
-    Add(message, WordToText(bridge.ExitCode));
+    Add(message, WordToText(code));
     LogLine(message);
-    Set(message, "Mailer session batch #");
+}
+
+void EndRun(BridgeRecord& bridge) {
+    VideoRestore(bridge.VideoSegment, bridge.SavedScreen);
+    // The window stays: these entries land in rows 4 to 22 of the restored screen.
+    LogTermination(bridge.ExitCode);
+    Text255 message = TextView("Mailer session batch #");
     Add(message, BatchLabel[bridge.FirstBatch]);
     Add(message, " terminated.");
     LogLine(message);

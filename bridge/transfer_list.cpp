@@ -59,7 +59,10 @@ STARTUP_ONLY static void ReadInboundDirectories(BridgeRecord& bridge, TextFile& 
 
 STARTUP_ONLY void ConvertTransferList(BridgeRecord& bridge) {
     LogLine(TextView("Converting parameter file: ") + bridge.ListName);
-    if (!FileExists(bridge.ListName)) {
+    if (bridge.ListName.Empty()) {
+        // The mailer gave no "@" argument: say so rather than "Error:  not found".
+        LogLine("Error: no transfer list given");
+    } else if (!FileExists(bridge.ListName)) {
         LogLine(TextView("Error: ") + bridge.ListName + " not found");
     }
     TextFile list;

@@ -125,6 +125,9 @@ target_compile_options(quorvix_dos_options INTERFACE
   -fcf-protection=none -mgeneral-regs-only -mpreferred-stack-boundary=2 -mregparm=3
   --param=min-pagesize=0 -fno-delete-null-pointer-checks
   -fomit-frame-pointer -freg-struct-return -mrtd
+  # A static function called once stays a function of its own: inlined, its
+  # text temporaries make the caller's frame and code larger, not smaller.
+  -fno-inline-functions-called-once
   -ffunction-sections -fdata-sections -malign-data=abi
   $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>)
 
