@@ -208,7 +208,7 @@ class DosFatDisk(faults.FaultBase, unittest.TestCase):
             with self.subTest(name):
                 self.assertFaultEnd(result, 39)
                 self.assertRegex(result.console, r"(?i)Runtime error 039 at .*" + re.escape(name.split()[0]))
-                self.assertEqual(session.log_messages(tree.read(bridge_cases.LOG)), log)
+                self.assertEqual(session.log_messages(tree.read(bridge_cases.LOG)), log + [self.runtime_error(result)])
                 after = self.snapshot(tree, floppy)
                 self.assertNothingLost(before, after, where, dict(changes, **{
                     "XP\\HYDTAIL.TXT": None, "XP\\LOG\\QUORVIX.LOG": ANY, "A:\\XP\\HYDTAIL.TXT": ANY,

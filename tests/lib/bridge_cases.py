@@ -300,7 +300,9 @@ class FailureCases(Base):
         results = self.run_batches(tree, [batch1("NOLIST.LST")])
         self.assertExitCodes(results, [2])
         self.assertRegex(results[0].console, r"Runtime error 002 at \S")
-        self.assertLog(tree, started(1, list_name="NOLIST.LST")[:2] + ["Error: NOLIST.LST not found"])
+        # The runtime error is logged as shown, so that a failed night leaves a trace.
+        self.assertLog(tree, started(1, list_name="NOLIST.LST")[:2] + [
+            "Error: NOLIST.LST not found", "Runtime error 002 at ConvertTransferList/open NOLIST.LST."])
         self.assertEqual(tree.read("XP\\ZMTEMP.LOG"), b"older")
         self.assertGone(tree, "XP\\HYDTAIL.TXT", "XP\\QUORVIX.PAR")
 
@@ -339,7 +341,8 @@ class FailureCases(Base):
         tree.write("XP\\ZMTEMP.LOG", b"older")
         results = self.run_batches(tree, [batch1()])
         self.assertExitCodes(results, [2])
-        self.assertLog(tree, converting(1) + ["Error: qvx~temp.log not found"])
+        self.assertLog(tree, converting(1) + [
+            "Error: qvx~temp.log not found", "Runtime error 002 at ConvertResultLog/open qvx~temp.log."])
         self.assertEqual(tree.read("XP\\ZMTEMP.LOG"), b"older")
         self.assertGone(tree, "XP\\XPTEMP.LOG")
 
@@ -350,7 +353,7 @@ class FailureCases(Base):
         results = self.run_batches(tree, [batch2()])
         self.assertExitCodes(results, [2])
         self.assertEqual(tree.read("XP\\ZMTEMP.LOG"), b"", "zmtemp.log is created before xptemp.log is missed")
-        self.assertLog(tree, converting(2))
+        self.assertLog(tree, converting(2) + ["Runtime error 002 at ConvertResultLog/open xptemp.log."])
         self.assertGone(tree, "XP\\HYDTEMP")  # batch #2 never creates it
 
     def test_all_35_alternative_names_taken(self):
@@ -367,8 +370,10 @@ class FailureCases(Base):
         self.assertEqual(tree.listing("XP\\HYDTEMP"), {"00000009.PKT": fixture("PKT2.BIN")})
         self.assertLines(tree.read("XP\\ZMTEMP.LOG"),
                          [f"Z {T}  C:\\XP\\MAIL\\00000009.PKT, 512 bytes, 1 s, 0 cps"], "zmtemp.log")
-        # Exit 99 is immediate: no termination entries.
-        self.assertLog(tree, session.batch_messages(1, tail(send="")) + converting(2))
+        # The log says which file stayed and why, and how the run ended.
+        self.assertLog(tree, session.batch_messages(1, tail(send="")) + converting(2) + [
+            "Left in HYDTEMP: 00000009.PKT (no free name to keep the older file)",
+            "Quorvix 2.201 terminated. Errorlevel: 99"])
 
     def test_hydracom_status_to_exit_code(self):
         cases = [
