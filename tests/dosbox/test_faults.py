@@ -253,12 +253,11 @@ class DosFatDisk(faults.FaultBase, unittest.TestCase):
         self.assertNothingLost(before, tree.snapshot(), faults.PLACED, {"XP\\ZMTEMP.LOG": ANY, "XP\\HYDTEMP": None})
         self.assertLines(tree.read("XP\\ZMTEMP.LOG"), faults.batch2_zmtemp("C:\\XP\\MAIL\\", "C:\\XP\\FILES\\"),
                          "zmtemp.log")
-        # The log could not grow beyond its two clusters. (Once an append has
-        # come up short, DOSBox 0.74 records one byte more than the file holds
-        # and puts later appends in the wrong place, so its content is not
-        # compared here; MS-DOS keeps the older entries and the ones that fit.)
+        # The log could not grow beyond its two clusters, and every older entry
+        # is kept whole: each append seeks to the end after reading the tail
+        # (DOSBox 0.74 otherwise writes the new lines into the older ones).
         log = floppy.read("LOG\\QUORVIX.LOG")
-        self.assertTrue(log.startswith(old[:1024]), "the log's first cluster is kept")
+        self.assertTrue(log.startswith(old), "the older entries are kept")
         self.assertLessEqual(len(log), 2 * CLUSTER + 1)
         self.assertGreater(len(old) + 17 * 40, 2 * CLUSTER, "the entries do not fit")
 
