@@ -79,11 +79,9 @@ void Drop(Listing& listing, bool removeWatch) {
     }
     free(listing.buckets);
     free(listing.path);
-    // A directory seen under two paths shares one watch.
-    bool shared = false;
-    for (const Listing& other : listings)
-        if (&other != &listing && other.used && other.watch == listing.watch) shared = true;
-    if (removeWatch && !shared && events >= 0) inotify_rm_watch(events, listing.watch);
+    // A directory seen under two paths has one watch: the other listing then
+    // goes too, when the kernel confirms the removal (IN_IGNORED).
+    if (removeWatch && events >= 0) inotify_rm_watch(events, listing.watch);
     listing = Listing{};
 }
 
