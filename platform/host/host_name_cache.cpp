@@ -176,8 +176,8 @@ void TakeEvents() {
     }
 }
 
-// Reads Dir into a fresh listing in Slot, watched from before the reading on
-// so that nothing that happens meanwhile is missed. False when the host
+// Reads Dir into the free Listing, watched from before the reading on so
+// that nothing that happens meanwhile is missed. False when the host
 // cannot watch or read it, or runs out of memory.
 bool ReadListing(Listing& listing, const char* dir, const struct stat& info) {
     int watch = inotify_add_watch(events, dir, WatchedEvents);
