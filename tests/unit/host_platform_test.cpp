@@ -293,7 +293,7 @@ TEST_F(HostDrives, KeptNamesFollowChangesBehindOurBack) {
     EXPECT_EQ(LeadsTo(base_, "C:\\IN\\CHILD.TXT"), "c/In/Child.Txt");
 }
 
-TEST_F(HostDrives, KeptNamesSurviveLostEventsAndDirectoriesSeenTwice) {
+TEST_F(HostDrives, KeptNamesSurviveLostEvents) {
     // More changes than the kernel queues for us before we look again.
     FILE* limit = fopen("/proc/sys/fs/inotify/max_queued_events", "r");
     int queued = 0;
@@ -301,20 +301,21 @@ TEST_F(HostDrives, KeptNamesSurviveLostEventsAndDirectoriesSeenTwice) {
         if (fscanf(limit, "%d", &queued) != 1) queued = 0;
         fclose(limit);
     }
-    if (queued > 0 && queued <= 100000) {
-        MakeHostDir("c/Many");
-        EXPECT_EQ(LeadsTo(base_, "C:\\MANY\\F0.TXT"), "c/Many/F0.TXT");
-        int files = queued + 10;
-        for (int i = 0; i < files; ++i) {
-            int descriptor = open(Host("c/Many/f" + std::to_string(i) + ".txt").c_str(), O_CREAT | O_WRONLY, 0644);
-            ASSERT_GE(descriptor, 0);
-            close(descriptor);
-        }
-        std::string last = "f" + std::to_string(files - 1) + ".txt";
-        EXPECT_EQ(LeadsTo(base_, ("C:\\MANY\\" + DosForm(last)).c_str()), "c/Many/" + last);
-        EXPECT_EQ(LeadsTo(base_, "C:\\MANY\\F0.TXT"), "c/Many/f0.txt");
+    if (queued <= 0 || queued > 100000) GTEST_SKIP() << "event queue limit unknown or too large: " << queued;
+    MakeHostDir("c/Many");
+    EXPECT_EQ(LeadsTo(base_, "C:\\MANY\\F0.TXT"), "c/Many/F0.TXT");
+    int files = queued + 10;
+    for (int i = 0; i < files; ++i) {
+        int descriptor = open(Host("c/Many/f" + std::to_string(i) + ".txt").c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(descriptor, 0);
+        close(descriptor);
     }
+    std::string last = "f" + std::to_string(files - 1) + ".txt";
+    EXPECT_EQ(LeadsTo(base_, ("C:\\MANY\\" + DosForm(last)).c_str()), "c/Many/" + last);
+    EXPECT_EQ(LeadsTo(base_, "C:\\MANY\\F0.TXT"), "c/Many/f0.txt");
+}
 
+TEST_F(HostDrives, KeptNamesFollowADirectorySeenUnderTwoNames) {
     // One directory under two names shares what the kernel tells about it,
     // also after one of the two is no longer kept.
     MakeHostDir("c/Real");
