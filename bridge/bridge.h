@@ -3,6 +3,8 @@
 #pragma once
 
 #include "../common/common.h"
+#include "session_files.h"
+#include "version.h"
 
 // Everything one run knows, zero-filled at start and passed to every stage.
 struct BridgeRecord {
@@ -73,5 +75,5 @@ void MoveInbound(TextView mask, TextView sourceDir, TextView targetDir, uint8_t 
 // True when files given the directory Prefix land in CrossPoint's directory
 // (the current one) or the bridge's home (start-up only).
 bool IsCrossPointDirectory(TextView prefix);
-// Logs "Quorvix 2.201 terminated. Errorlevel: " + Code.
+// Logs "Quorvix " + the version + " terminated. Errorlevel: " + Code.
 void LogTermination(uint16_t code);

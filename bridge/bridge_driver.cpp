@@ -14,8 +14,6 @@ const BoundedString<1> BatchLabel[2] = {"2", "1"};
 
 const BoundedString<2> DayTable[7] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
 
-static const char Version[] = "2.201";
-
 // No arguments, or a "?" in the first: the banner is all we do.
 STARTUP_ONLY static bool WantsBanner() {
     if (ArgumentCount() == 0) return true;
@@ -26,7 +24,7 @@ STARTUP_ONLY static bool WantsBanner() {
 
 STARTUP_ONLY static void ShowBanner() {
     WriteLineEnd();
-    WriteLine("Quorvix v2.201, released 6.08.96");
+    WriteLine("Quorvix v" QUORVIX_VERSION ", released " QUORVIX_RELEASED);
     WriteLine("Hydra bridge for CrossPoint's Fido mailer, by the Quorvix developers");
     WriteLineEnd();
 }
@@ -67,11 +65,11 @@ STARTUP_ONLY void StartUp(BridgeRecord& bridge) {
     // is really there is found out just before it is needed.
     if (!FileExists(ProtocolPath)) ProtocolPath = AddBackslash(EnvironmentValue("QUORVIX")) + "hydracom.exe";
     HomeDir = OwnDirectory();
-    LogDir = ReadConfigValue("LOGDIR", "xpoint.cfg");
-    LogFileName = LogDir + "quorvix.log";
+    LogDir = ReadConfigValue("LOGDIR", CROSSPOINT_CONFIG_NAME);
+    LogFileName = LogDir + ACTIVITY_LOG_NAME;
     LogPrefix = "[Quorvix] ";
 
-    LogLine(TextView("Path to Quorvix version ") + Version + ": " + HomeDir);
+    LogLine(TextView("Path to Quorvix version " QUORVIX_VERSION ": ") + HomeDir);
     WriteLine(TextView("Logfile:") + LogFileName);
 
     TranslateArguments(bridge);
@@ -84,9 +82,9 @@ STARTUP_ONLY void StartUp(BridgeRecord& bridge) {
     // Batch #1 sends the file request at once, batch #2 what the mailer listed
     // in batch #1; both receive into HYDTEMP.
     if (bridge.FirstBatch) {
-        bridge.ProtocolArgs = bridge.ProtocolArgs + " rec hydtemp\\ sen " + bridge.RequestName;
+        bridge.ProtocolArgs = bridge.ProtocolArgs + " rec " RECEIVE_DIR_ARGUMENT " sen " + bridge.RequestName;
     } else {
-        bridge.ProtocolArgs = bridge.ProtocolArgs + " rec hydtemp\\ sen @quorvix.par";
+        bridge.ProtocolArgs = bridge.ProtocolArgs + " rec " RECEIVE_DIR_ARGUMENT " sen @" SEND_LIST_NAME;
     }
     LogLine(TextView("Starting mailer session batch #") + BatchLabel[bridge.FirstBatch]);
 }
@@ -103,9 +101,7 @@ void FinishRun(BridgeRecord& bridge) {
 }
 
 void LogTermination(uint16_t code) {
-    Text255 message = TextView("Quorvix ");
-    Add(message, Version);
-    Add(message, " terminated. Errorlevel: ");
+    Text255 message = TextView("Quorvix " QUORVIX_VERSION " terminated. Errorlevel: ");
     Add(message, WordToText(code));
     LogLine(message);
 }

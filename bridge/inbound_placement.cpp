@@ -14,7 +14,7 @@
 #include "../common/resident.h"
 #include "platform.h"
 
-static constexpr TextView ReceiveDir("HYDTEMP\\");
+static constexpr TextView ReceiveDir(RECEIVE_DIR "\\");
 
 // Dir + Name, the path of an entry.
 static Text255 PathOf(TextView dir, TextView name) {
@@ -23,11 +23,12 @@ static Text255 PathOf(TextView dir, TextView name) {
     return path;
 }
 
-static bool SameName(TextView name, const char* upper) {
-    TextView other(upper);
-    if (name.length != other.length) return false;
+// Name equals Other, without regard to case.
+static bool SameName(TextView name, const char* other) {
+    TextView text(other);
+    if (name.length != text.length) return false;
     for (unsigned i = 0; i < name.length; ++i) {
-        if (UpCase(name.chars[i]) != other.chars[i]) return false;
+        if (UpCase(name.chars[i]) != UpCase(text.chars[i])) return false;
     }
     return true;
 }
@@ -36,8 +37,8 @@ static bool SameName(TextView name, const char* upper) {
 // or the mailer read there, never lands: a caller could plant a QUORVIX.EXE
 // that the mailer runs next time, or results for the next run to read.
 static bool KeptOutOfCrossPoint(TextView name) {
-    static const char* const ours[] = {"ZMTEMP.LOG", "XPTEMP.LOG", "QVX~TEMP.LOG", "XPOINT.CFG",
-                                       "QUORVIX.LOG"};
+    static const char* const ours[] = {ZMODEM_LOG_NAME, DEFERRED_LOG_NAME, RESULT_LOG_NAME,
+                                       CROSSPOINT_CONFIG_NAME, ACTIVITY_LOG_NAME};
     for (const char* own : ours) {
         if (SameName(name, own)) return true;
     }
@@ -68,7 +69,7 @@ static BoundedString<12> FreeAlternative(TextView targetDir, TextView name) {
 // Name stays in HYDTEMP: the log says so, and why when Why is not empty. A
 // failure (Code not 0) is kept when it is the first, to end the run with.
 static void LeaveInReceiveDir(TextView name, TextView why, uint16_t code, PlacementFailure& failure) {
-    Text255 entry = TextView("Left in HYDTEMP: ");
+    Text255 entry = TextView("Left in " RECEIVE_DIR ": ");
     Add(entry, name);
     if (why.length > 0) {
         Add(entry, " (");
@@ -158,8 +159,8 @@ void PlaceInboundFiles(BridgeRecord& bridge) {
     // moves: with no download directory the files land in CrossPoint's
     // directory, and a received QUORVIX.PAR would otherwise take the list's
     // name and then be deleted in its place.
-    DeleteFile("quorvix.par");
-    CheckIo("PlaceInboundFiles/delete", "quorvix.par");
+    DeleteFile(SEND_LIST_NAME);
+    CheckIo("PlaceInboundFiles/delete", SEND_LIST_NAME);
     PlacementFailure failure;
     uint8_t mailRules = bridge.MailInboundIsCrossPoint ? IntoCrossPoint : 0;
     for (const BoundedString<2>& day : DayTable) {
@@ -173,7 +174,7 @@ void PlaceInboundFiles(BridgeRecord& bridge) {
     MoveInbound("*.*", ReceiveDir, bridge.FileInbound, 0x27,
                 static_cast<uint8_t>(SkipMail | (bridge.FileInboundIsCrossPoint ? IntoCrossPoint : 0)), failure);
     // Fails, unreported, while anything is left in it (a BAD-XFER file, say).
-    RemoveDirectory("HydTemp");
+    RemoveDirectory(RECEIVE_DIR);
     IoResult();
     // Everything that could be placed is; now the first failure ends the run.
     if (failure.code == ExitNoFreeName) {

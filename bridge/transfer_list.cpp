@@ -6,7 +6,7 @@
 
 #include "../common/resident.h"
 
-static constexpr TextView SendListName("quorvix.par");
+static constexpr TextView SendListName(SEND_LIST_NAME);
 
 STARTUP_ONLY static bool IsCommentOrOption(TextView line) {
     return line.length > 0 && (line.chars[0] == ';' || line.chars[0] == '-');

@@ -118,7 +118,8 @@ set(QUORVIX_DOS_PROGRAM_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 # stack arguments (the assembly entry points say cdecl).
 add_library(quorvix_dos_options INTERFACE)
 target_link_libraries(quorvix_dos_options INTERFACE quorvix_warnings)
-target_include_directories(quorvix_dos_options INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform)
+target_include_directories(quorvix_dos_options INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform
+  ${QUORVIX_GENERATED_DIR})
 target_compile_options(quorvix_dos_options INTERFACE
   -m16 -march=i386 -Os -ffreestanding -fno-pic -fno-pie
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
