@@ -71,9 +71,9 @@ STARTUP_ONLY void StartUp(BridgeRecord& bridge) {
 
     LogLine(TextView("Path to Quorvix version " QUORVIX_VERSION ": ") + HomeDir);
     WriteLine(TextView("Logfile:") + LogFileName);
+}
 
-    TranslateArguments(bridge);
-    ConvertTransferList(bridge);
+STARTUP_ONLY void StartBatch(BridgeRecord& bridge) {
     if (!bridge.FirstBatch) {
         bridge.MailInboundIsCrossPoint = IsCrossPointDirectory(bridge.MailInbound);
         bridge.FileInboundIsCrossPoint = IsCrossPointDirectory(bridge.FileInbound);
@@ -90,8 +90,6 @@ STARTUP_ONLY void StartUp(BridgeRecord& bridge) {
 }
 
 void FinishRun(BridgeRecord& bridge) {
-    ConvertResultLog(bridge);
-    if (!bridge.FirstBatch) PlaceInboundFiles(bridge);
     // HydraCom's 0 is done, 1 and 255 a failed transfer; any other status
     // (2, or one of 256 and more for a HydraCom that was stopped) counts as done.
     if (bridge.ProtocolStatus == 0) bridge.ExitCode = 0;
