@@ -5,7 +5,6 @@
 
 #include "platform.h"
 
-bool CopyMissed = false;
 
 // The DOS build has no heap and one 64 KB segment for code, data and stack,
 // so every copy goes through this one buffer, piece by piece.
@@ -59,7 +58,7 @@ static const char* const ReviveLines[] = {
 static_assert(sizeof ReviveLines / sizeof ReviveLines[0] == 27 + 7, "revive.bat: 27 lines and the guard");
 
 static void WriteReviveBatch() {
-    Text255 name = XpDir + "revive.bat";
+    Text255 name = Install.XpDir + "revive.bat";
     TextFile file;
     TextRewrite(file, name);
     CheckIo("InstallFiles/create", name);
@@ -81,7 +80,7 @@ static void ReportMissing(TextView name) {
 // is CrossPoint's directory itself: there it is CrossPoint's own mailer,
 // which the installation is about to move into the backup.
 static bool Distributed(TextView name) {
-    return FileExists(name) && ExpandPath(name) != ExpandPath(XpDir + name);
+    return FileExists(name) && ExpandPath(name) != ExpandPath(Install.XpDir + name);
 }
 
 bool DistributionPresent() {
@@ -98,11 +97,11 @@ bool DistributionPresent() {
 void CopyToTarget(TextView name) {
     if (!FileExists(name)) {
         ReportMissing(name);
-        CopyMissed = true;
+        Install.CopyMissed = true;
         return;
     }
     WriteLine(TextView("Copying ") + name);
-    Text255 targetName = XpDir + name;
+    Text255 targetName = Install.XpDir + name;
     BinaryFile source;
     BinaryFile target;
     FileMode = OpenRead;
@@ -134,10 +133,10 @@ void InstallFiles() {
     // still leaves the script that brings the mailer back from the backup.
     WriteReviveBatch();
     CopyToTarget("xp-fm.exe");
-    if (!CopyMissed) CopyToTarget("quorvix.exe");
-    if (CopyMissed) {
+    if (!Install.CopyMissed) CopyToTarget("quorvix.exe");
+    if (Install.CopyMissed) {
         // Only when a file vanished after DistributionPresent looked.
-        WriteLine(TextView("Run ") + XpDir + "REVIVE.BAT to restore backup.");
+        WriteLine(TextView("Run ") + Install.XpDir + "REVIVE.BAT to restore backup.");
         return;
     }
     WriteLineEnd();

@@ -66,9 +66,9 @@ TEST_F(CrossPointVariables, XpThenXpointThenCrosspointFirstNonEmptyWins) {
             else unsetenv(names[i]);
         }
         Restart();
-        XpDir = "STALE\\";
+        Install.XpDir = "STALE\\";
         LocateCrossPoint();
-        EXPECT_EQ(Str(XpDir), c.expected) << (c.xp ? c.xp : "-") << " / " << (c.xpoint ? c.xpoint : "-")
+        EXPECT_EQ(Str(Install.XpDir), c.expected) << (c.xp ? c.xp : "-") << " / " << (c.xpoint ? c.xpoint : "-")
                                           << " / " << (c.crosspoint ? c.crosspoint : "-");
     }
 }

@@ -29,9 +29,9 @@ protected:
     void SetUp() override {
         TempTree::SetUp();
         std::filesystem::create_directory(Host("XP"));
-        XpDir = "C:\\XP\\";
-        Removed = false;
-        CopyMissed = false;
+        Install.XpDir = "C:\\XP\\";
+        Install.Removed = false;
+        Install.CopyMissed = false;
         IoResult();
         FileMode = OpenReadWrite;
     }
@@ -144,7 +144,7 @@ TEST_P(OlderInstallations, AreRecognisedAndMovedToTheBackup) {
     std::string screen = testing::internal::GetCapturedStdout();
     EXPECT_EQ(IoErrorLatch, 0);
     EXPECT_EQ(screen, c.screen);
-    EXPECT_EQ(Removed, !c.backup.empty());
+    EXPECT_EQ(Install.Removed, !c.backup.empty());
     EXPECT_EQ(Contents("XP"), c.after);
     ASSERT_TRUE(BackupExists());
     EXPECT_EQ(Contents(BackupDir()), c.backup);
@@ -300,7 +300,7 @@ TEST_F(InstallTree, AFileGoneBeforeItsCopyIsNotReportedAsComplete) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Copying xp-fm.exe\r\nError: quorvix.exe not found.\r\n\r\nInstallation aborted.\r\n"
               "Run C:\\XP\\REVIVE.BAT to restore backup.\r\n");
-    EXPECT_TRUE(CopyMissed);
+    EXPECT_TRUE(Install.CopyMissed);
     // The script that brings the mailer back is there.
     EXPECT_EQ(Contents("XP"), (Files{{"XP-FM.EXE", "hydra mailer"}, {"REVIVE.BAT", ReviveBat}}));
     EXPECT_EQ(Contents(BackupDir()), (Files{{"XP-FM.EXE", "crosspoint mailer"}}));
