@@ -16,14 +16,6 @@ static constexpr TextView ResultLogName(RESULT_LOG_NAME);
 static constexpr TextView ZmodemLogName(ZMODEM_LOG_NAME);
 static constexpr TextView DeferredLogName(DEFERRED_LOG_NAME);
 
-// Count characters of S from position From, as Copy gives them, but in place.
-static TextView Part(TextView s, int from, int count) {
-    if (from < 1) from = 1;
-    if (count <= 0 || from > s.length) return TextView();
-    int available = s.length - from + 1;
-    return TextView(s.chars + from - 1, static_cast<uint8_t>(count < available ? count : available));
-}
-
 // Words are runs of non-blanks; tabs are part of a word. A one-character word
 // at the very end of R reads as empty; HydraCom's lines end in "-1", so no
 // word we read stands there.
@@ -37,7 +29,7 @@ static TextView WordOf(TextView r, int n) {
     if (i + 1 > r.length) return TextView();
     int end = i;
     while (end <= r.length && r.chars[end - 1] != ' ') ++end;
-    return Part(r, i, end - i);
+    return Copy(r, i, end - i);
 }
 
 Text255 NthWord(TextView r, int n) {
@@ -49,16 +41,16 @@ Text255 NthWord(TextView r, int n) {
 // characters.
 static bool IsMail(TextView name) {
     int dot = Pos(".", name);
-    if (Part(name, dot + 1, 3) == TextView("PKT")) return true;
-    TextView day = Part(name, dot + 1, 2);
+    if (Copy(name, dot + 1, 3) == TextView("PKT")) return true;
+    TextView day = Copy(name, dot + 1, 2);
     for (const BoundedString<2>& entry : DayTable) {
         if (day == entry) return true;
     }
     return false;
 }
 
-// Seconds := ByteCount div Cps, kept to 16 bits. The one quotient that does
-// not fit in 32 bits, -2147483648 div -1, would trap the processor (idiv
+// Seconds = ByteCount / Cps, kept to 16 bits. The one quotient that does
+// not fit in 32 bits, -2147483648 / -1, would trap the processor (idiv
 // raises a divide error), so division by -1 is done as a negation modulo 2^32.
 static uint16_t TransferSeconds(int32_t byteCount, int16_t cps) {
     if (cps == -1) return static_cast<uint16_t>(0u - static_cast<uint32_t>(byteCount));
@@ -118,9 +110,9 @@ static void FillPlaceholder(const BridgeRecord& bridge, TextView line, Text255& 
     }
     Set(filled, line);
     if (at == 0) return;
-    Set(filled, Part(line, 1, at - 1));
+    Set(filled, Copy(line, 1, at - 1));
     Add(filled, dir);
-    Add(filled, Part(line, at + 1, 255));
+    Add(filled, Copy(line, at + 1, 255));
     if (filled.length > 254) filled.length = 254;
 }
 

@@ -27,7 +27,7 @@ STARTUP_ONLY static uint16_t PortNumber(TextView value) {
     return 2;
 }
 
-// ProtocolArgs := ProtocolArgs + Word + Value, cut to the 128 of a command tail.
+// ProtocolArgs + Word + Value becomes ProtocolArgs, cut to the 128 of a command tail.
 STARTUP_ONLY static void AppendOption(BridgeRecord& bridge, const char* word, TextView value) {
     bridge.ProtocolArgs = bridge.ProtocolArgs + word + value;
 }

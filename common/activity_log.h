@@ -13,7 +13,5 @@ extern BoundedString<80> LogPrefix;   // "[Quorvix] ", in the header line only
 void LogLine(TextView message);
 // Appends the entry for Msg to the log file alone, as LogLine does.
 void LogFileEntry(TextView message);
-// Today as MM-DD-YY.
-Text255 DateStamp();
-// Now as HH:MM:SS, 24-hour clock.
-Text255 TimeStamp();
+// Line + "MM-DD-YY HH:MM:SS": the stamp of a log entry and of a zmtemp.log line.
+void AddDateAndTime(Text255& line);

@@ -3,6 +3,7 @@
 #include "activity_log.h"
 #include "platform.h"
 #include "resident.h"
+#include "text.h"
 
 uint16_t IoErrorLatch = 0;
 
@@ -26,16 +27,10 @@ static void WriteRaw(TextView text) {
 
 void RuntimeError(uint16_t code, const char* where, TextView name) {
     // At least three digits: "Runtime error 002 at ...".
-    char digits[5];
-    unsigned count = 0;
-    uint16_t n = code;
-    do {
-        digits[4 - count] = static_cast<char>('0' + n % 10);
-        n = static_cast<uint16_t>(n / 10);
-        ++count;
-    } while (n != 0 || count < 3);
+    BoundedString<5> digits = WordToText(code);
     Text255 message = TextView("Runtime error ");
-    Add(message, TextView(digits + 5 - count, static_cast<uint8_t>(count)));
+    if (digits.length < 3) Add(message, TextView("00", static_cast<uint8_t>(3 - digits.length)));
+    Add(message, digits);
     Add(message, " at ");
     Add(message, where);
     if (name.length > 0) {

@@ -45,6 +45,3 @@ inline void Set(Text255& line, TextView piece) {
     line.length = 0;
     AddText(line, piece.chars, piece.length);
 }
-
-// Line + DateStamp() + " " + TimeStamp(): the stamp of a log entry.
-void AddDateAndTime(Text255& line);

@@ -13,14 +13,11 @@ uint8_t Pos(TextView needle, TextView haystack) {
     return 0;
 }
 
-Text255 Copy(TextView text, int from, int count) {
-    Text255 result;
+TextView Copy(TextView text, int from, int count) {
     if (from < 1) from = 1;
-    if (count <= 0 || from > text.length) return result;
+    if (count <= 0 || from > text.length) return TextView();
     int available = text.length - from + 1;
-    if (count > available) count = available;
-    AssignText(result.Span(), TextView(text.chars + from - 1, static_cast<uint8_t>(count)));
-    return result;
+    return TextView(text.chars + from - 1, static_cast<uint8_t>(count < available ? count : available));
 }
 
 STARTUP_ONLY void Delete(TextSpan text, int from, int count) {

@@ -8,8 +8,9 @@
 // (also for an empty Needle).
 uint8_t Pos(TextView needle, TextView haystack);
 // Count characters from position From; From beyond the end gives the empty
-// text, a Count past the end stops at the end.
-Text255 Copy(TextView text, int from, int count);
+// text, a Count past the end stops at the end. The result lies in Text itself
+// (no copy is made on DOS): assign it before Text changes.
+TextView Copy(TextView text, int from, int count);
 // Removes Count characters from position From (nothing when From lies outside).
 void Delete(TextSpan text, int from, int count);
 // Inserts Source before position At (at the end when At lies past it); the
