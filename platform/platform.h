@@ -82,11 +82,18 @@ inline constexpr uint8_t SeekFromStart = 0;
 inline constexpr uint8_t SeekFromCurrent = 1;
 inline constexpr uint8_t SeekFromEnd = 2;
 
-// Error numbers that the common layer hands out itself.
+// The DOS error numbers that either backend or the common layer hands out
+// itself (DOS gives the others).
+inline constexpr uint16_t ErrorInvalidFunction = 1;
 inline constexpr uint16_t ErrorFileNotFound = 2;
 inline constexpr uint16_t ErrorPathNotFound = 3;
+inline constexpr uint16_t ErrorTooManyOpenFiles = 4;
 inline constexpr uint16_t ErrorAccessDenied = 5;
 inline constexpr uint16_t ErrorInvalidHandle = 6;
+inline constexpr uint16_t ErrorInvalidFormat = 11;
+inline constexpr uint16_t ErrorInvalidAccess = 12;
+inline constexpr uint16_t ErrorInvalidDrive = 15;
+inline constexpr uint16_t ErrorCurrentDirectory = 16;
 inline constexpr uint16_t ErrorNotSameDevice = 17;
 inline constexpr uint16_t ErrorNoMoreFiles = 18;
 // A write that the disk takes only in part (DOS reports just a short count).

@@ -217,7 +217,7 @@ uint8_t DosCurrentDrive() { return currentDrive; }
 uint16_t DosCurrentDirectory(uint8_t drive, char* out) {
     out[0] = '\0';
     if (drive == 0) drive = currentDrive;
-    if (drive > DriveCount || !drives[drive - 1].mapped) return 15; // invalid drive
+    if (drive > DriveCount || !drives[drive - 1].mapped) return ErrorInvalidDrive;
     size_t length = 0;
     for (const char* p = drives[drive - 1].current; *p != '\0' && length < 64; ++p)
         out[length++] = *p == '/' ? '\\' : static_cast<char>(toupper(static_cast<unsigned char>(*p)));

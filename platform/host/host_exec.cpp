@@ -14,7 +14,6 @@
 extern char** environ;
 
 namespace {
-constexpr uint16_t ErrorInvalidFormat = 11;
 constexpr size_t MaxTailLength = 126; // what DOS hands to the child
 } // namespace
 
