@@ -1,6 +1,6 @@
 // What the HydraCom stand-in does differently on each form: ending in a way
-// that is not a plain exit, as a program killed by Ctrl-C would, and leaving
-// its memory unusable behind it.
+// that is not a plain exit, as a program killed by Ctrl-C would, leaving its
+// memory unusable behind it, and harming what its parent keeps meanwhile.
 #pragma once
 
 #include <stdint.h>
@@ -16,3 +16,12 @@
 // a parent that runs code from memory it no longer owns stops there. Host:
 // exits with Code.
 [[noreturn]] void ExitPoisoned(uint16_t code);
+
+// DOS: every extended memory block the XMS driver knows gets bytes of HLT
+// near its start, or (Shrink) is cut to 1 KB. Nothing on the host or without
+// an XMS driver.
+void HarmExtendedMemory(bool shrink);
+
+// DOS: allocates the largest free block of conventional memory, so that a
+// resident end keeps it. Nothing on the host.
+void HogMemory();

@@ -82,3 +82,63 @@ uint16_t BlockParagraphs(uint16_t segment) {
     asm volatile("jmpl *%0" : : "r"(static_cast<uint32_t>(0x80)) : "memory");
     __builtin_unreachable();
 }
+
+namespace {
+
+uint16_t xmsEntry[2];
+
+// AH = function; returns AX.
+uint16_t Xms(uint16_t ax, uint16_t dx, uint16_t bx = 0, uint16_t si = 0) {
+    asm volatile("lcallw *%[entry]"
+                 : "+a"(ax), "+d"(dx), "+b"(bx)
+                 : [entry] "m"(xmsEntry), "S"(si)
+                 : "memory", "cc");
+    return ax;
+}
+
+struct [[gnu::packed]] XmsMove {
+    uint32_t length;
+    uint16_t sourceHandle;
+    uint32_t sourceOffset;
+    uint16_t targetHandle;
+    uint32_t targetOffset;
+};
+
+}  // namespace
+
+void HarmExtendedMemory(bool shrink) {
+    DosRegisters regs;
+    regs.ax = 0x4300;
+    DosInterrupt(0x2F, &regs);
+    if (regs.al != 0x80) return;
+    regs = DosRegisters();
+    regs.ax = 0x4310;
+    DosInterrupt(0x2F, &regs);
+    xmsEntry[0] = regs.bx;
+    xmsEntry[1] = regs.es;
+    static uint8_t hlt[16] = {Hlt, Hlt, Hlt, Hlt, Hlt, Hlt, Hlt, Hlt, Hlt, Hlt, Hlt, Hlt, Hlt, Hlt, Hlt, Hlt};
+    // Handles are small numbers under DOSBox; ask about each.
+    for (uint16_t handle = 1; handle < 256; ++handle) {
+        if (Xms(0x0E00, handle) != 1) continue;
+        if (shrink) {
+            Xms(0x0F00, handle, 1);
+            continue;
+        }
+        XmsMove move = {sizeof hlt, 0,
+                        static_cast<uint32_t>(OwnSegment()) << 16 | static_cast<uint16_t>(reinterpret_cast<uintptr_t>(hlt)),
+                        handle, 256};
+        Xms(0x0B00, 0, 0, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&move)));
+    }
+}
+
+void HogMemory() {
+    DosRegisters regs;
+    regs.ax = 0x4800;
+    regs.bx = 0xFFFF;
+    DosCall(regs);
+    uint16_t size = regs.bx;
+    regs = DosRegisters();
+    regs.ax = 0x4800;
+    regs.bx = size;
+    DosCall(regs);
+}

@@ -18,3 +18,7 @@
 [[noreturn]] void ExitPoisoned(uint16_t code) {
     ExitProgram(code);
 }
+
+void HarmExtendedMemory(bool) {}
+
+void HogMemory() {}
