@@ -51,6 +51,8 @@
 //                file, say); truncate FILE cuts FILE to half its length.
 //    xms damage  overwrites bytes near the start of every extended memory
 //                block; "xms shrink" cuts every one to 1 KB (DOS only).
+//    parent FILE writes the segment of the parent's PSP into FILE (0 on the
+//                host).
 //    hog         takes all free memory; it stays taken when the run ends
 //                resident ("signal"), else DOS frees it (DOS only).
 //
@@ -346,17 +348,26 @@ static void SendAll(TextView letter, TextView cps, TextView errors) {
     }
 }
 
+static void WriteLineTo(TextView fileName) {
+    TextFile file;
+    TextRewrite(file, fileName);
+    CheckIo("WriteLineTo/create", fileName);
+    TextWriteLine(file, Line);
+    TextClose(file);
+    CheckIo("WriteLineTo/close", fileName);
+}
+
 static void ReportMemory(TextView fileName) {
     uint16_t paragraphs = DosLargestFreeBlock();
     Line = LongToText(paragraphs);
     AppendChar(Line.Span(), ' ');
     Append(Line.Span(), LongToText(static_cast<int32_t>(paragraphs) * 16));
-    TextFile file;
-    TextRewrite(file, fileName);
-    CheckIo("ReportMemory/create", fileName);
-    TextWriteLine(file, Line);
-    TextClose(file);
-    CheckIo("ReportMemory/close", fileName);
+    WriteLineTo(fileName);
+}
+
+static void WriteNumber(TextView fileName, uint16_t number) {
+    Line = LongToText(number);
+    WriteLineTo(fileName);
 }
 
 static void HarmFile(TextView fileName, bool cut) {
@@ -412,6 +423,8 @@ static void RunCommand(TextView line) {
         HarmFile(Words[1], command == "TRUNCATE");
     } else if (command == "XMS") {
         HarmExtendedMemory(UpperCaseAscii(Words[1]) == "SHRINK");
+    } else if (command == "PARENT") {
+        WriteNumber(Words[1], ParentSegment());
     } else if (command == "HOG") {
         HogMemory();
     } else {

@@ -25,3 +25,6 @@ void HarmExtendedMemory(bool shrink);
 // DOS: allocates the largest free block of conventional memory, so that a
 // resident end keeps it. Nothing on the host.
 void HogMemory();
+
+// DOS: the segment of the parent's PSP (PSP:16h); 0 on the host.
+uint16_t ParentSegment();

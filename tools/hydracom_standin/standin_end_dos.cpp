@@ -142,3 +142,7 @@ void HogMemory() {
     regs.bx = size;
     DosCall(regs);
 }
+
+uint16_t ParentSegment() {
+    return static_cast<uint16_t>(DosPsp[0x16] | DosPsp[0x17] << 8);
+}

@@ -22,3 +22,5 @@
 void HarmExtendedMemory(bool) {}
 
 void HogMemory() {}
+
+uint16_t ParentSegment() { return 0; }
