@@ -6,7 +6,7 @@
 # the swap file is in the way); the difference is what the bridge costs while
 # HydraCom runs. Also how deep the bridge's stack went in a whole session
 # (its stack is cleared at start and read from memory after each batch) and
-# what the swap costs in time (batch #1 run ten times each way). The targets
+# what the swap costs in time (batch #1 run twenty times each way). The targets
 # are at most 4 KB swapped and 36 KB not. A benchmark, not a test: it prints
 # the figures and fails only when it cannot measure them.
 set -euo pipefail
@@ -35,7 +35,7 @@ import session  # noqa: E402
 
 SWAPPED_TARGET_KB = 4
 UNSWAPPED_TARGET_KB = 36
-RUNS = 10
+RUNS = 20
 BRIDGE = "QUORVIX.EXE -c2 -b38400 s @BATCH1.LST > NUL"
 
 
