@@ -158,11 +158,13 @@ inline constexpr uint8_t SwapRefused = 3;   // no XMS, and the swap file could n
 // on DOS our memory but a small stub goes to an XMS block or to a swap file
 // while the program runs, and comes back afterwards, perhaps in another
 // block (then our segment has changed). Swap tells how it went. When the
-// image cannot come back (no memory for it, or it came back damaged) the
-// program ends there: it says why on the console and exits with 97 (no
-// memory) or 98 (damaged). Call it between two SwapVectors, as DosExec; only
-// a program that releases its start-up code may (common/resident.h).
+// image cannot come back the program ends there: it says why on the console
+// and exits with one of the codes below. Call it between two SwapVectors, as
+// DosExec; only a program that releases its start-up code may
+// (common/resident.h).
 uint16_t DosExecSwapped(const char* path, const char* tail, uint16_t& status, uint8_t& swap);
+inline constexpr uint16_t ExitSwapNoMemory = 97; // the block could not grow, no other was free
+inline constexpr uint16_t ExitSwapDamaged = 98;  // the copy came back short or changed
 
 // ---- Text console --------------------------------------------------------
 //

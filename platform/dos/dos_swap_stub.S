@@ -28,7 +28,7 @@
     .globl SwapMedium, SwapHandle, SwapXmsEntry, SwapCriticalAnswer, SwapName
     .globl SwapPath, SwapTail, SwapParameters, SwapFcb, SwapExecError, SwapExecStatus
 
-/* What the program exits with when it cannot come back. */
+/* What the program exits with when it cannot come back (platform.h). */
     .set ExitNoMemory, 97
     .set ExitDamaged, 98
 
@@ -340,8 +340,8 @@ SwapXms:
     retl
 
 noMemoryText:
-    .ascii "Error: no memory to load Quorvix back after HydraCom; a program it started\r\n"
-    .ascii "stays resident. The received files are kept in HYDTEMP.\r\n"
+    .ascii "Error: no memory to load Quorvix back after HydraCom: a program that\r\n"
+    .ascii "HydraCom started stays resident. The received files are kept in HYDTEMP.\r\n"
 noMemoryEnd:
 damagedText:
     .ascii "Error: Quorvix's memory came back damaged from QVX~SWAP.$$$ or extended\r\n"

@@ -105,8 +105,8 @@ class SwapTroubles(bridge_cases.Base, unittest.TestCase):
                 tree.write("XP\\HYDSCEN.TXT", [RECEIVED, "hog", "signal 3"])
                 results = self.run_batches(tree, [batch1()], xms=xms)
                 self.assertExitCodes(results, [97])
-                self.assertIn("Error: no memory to load Quorvix back after HydraCom; a program it started\r\n"
-                              "stays resident. The received files are kept in HYDTEMP.\r\n", results[0].console)
+                self.assertIn("Error: no memory to load Quorvix back after HydraCom: a program that\r\n"
+                              "HydraCom started stays resident. The received files are kept in HYDTEMP.\r\n", results[0].console)
                 self.assertEqual(tree.read("XP\\HYDTEMP\\NEWS.TXT"), tree.read("XP\\NEWS.TXT"))
                 self.assertGone(tree, SWAP_FILE)
                 self.assertLog(tree, session.batch_messages(1, tail(send=""))[:4])

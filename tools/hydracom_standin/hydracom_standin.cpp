@@ -53,8 +53,9 @@
 //                block; "xms shrink" cuts every one to 1 KB (DOS only).
 //    parent FILE writes the segment of the parent's PSP into FILE (0 on the
 //                host).
-//    hog         takes all free memory; it stays taken when the run ends
-//                resident ("signal"), else DOS frees it (DOS only).
+//    hog         takes all free memory; it stays taken, with all of the
+//                stand-in's own block, when the run ends resident
+//                ("signal"), else DOS frees it (DOS only).
 //
 // Result lines have the layout of HydraCom 1.00, with the status letters the
 // bridge reads (H received, h sent, anything else a failure):

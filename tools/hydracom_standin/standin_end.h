@@ -22,8 +22,8 @@
 // an XMS driver.
 void HarmExtendedMemory(bool shrink);
 
-// DOS: allocates the largest free block of conventional memory, so that a
-// resident end keeps it. Nothing on the host.
+// DOS: allocates all free conventional memory, so that a resident end keeps
+// it, and has a resident end keep all of the stand-in's own block. Nothing on the host.
 void HogMemory();
 
 // DOS: the segment of the parent's PSP (PSP:16h); 0 on the host.

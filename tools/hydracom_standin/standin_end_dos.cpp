@@ -3,14 +3,23 @@
 #include "dos/dos_runtime.h"
 #include "platform.h"
 
+namespace {
+bool hogging;  // HogMemory ran: a resident end keeps our whole block too
+
+// The size of a block, from its memory control block just below it.
+uint16_t BlockParagraphs(uint16_t segment) {
+    return FarReadWord(static_cast<uint16_t>(segment - 1), 3);
+}
+}  // namespace
+
 [[noreturn]] void EndAbnormally(uint8_t number) {
     // Give DOS back the vectors our run-time support took over: the code they
     // point into is about to be released.
     SwapVectors();
-    // Keep 16 paragraphs, the PSP alone; DOS returns to the parent, which
-    // reads termination type 3 with AH=4Dh.
+    // Keep 16 paragraphs, the PSP alone (or all when hogging); DOS returns
+    // to the parent, which reads termination type 3 with AH=4Dh.
     uint16_t request = static_cast<uint16_t>(0x3100 | number);
-    uint16_t keep = 0x10;
+    uint16_t keep = hogging ? BlockParagraphs(OwnSegment()) : 0x10;
     asm volatile("int $0x21" : : "a"(request), "d"(keep) : "memory");
     for (;;) {
     }
@@ -33,11 +42,6 @@ void Fill(uint16_t segment, uint16_t paragraphs) {
         segment = static_cast<uint16_t>(segment + chunk);
         paragraphs = static_cast<uint16_t>(paragraphs - chunk);
     }
-}
-
-// The size of a block, from its memory control block just below it.
-uint16_t BlockParagraphs(uint16_t segment) {
-    return FarReadWord(static_cast<uint16_t>(segment - 1), 3);
 }
 
 }  // namespace
@@ -132,15 +136,20 @@ void HarmExtendedMemory(bool shrink) {
 }
 
 void HogMemory() {
-    DosRegisters regs;
-    regs.ax = 0x4800;
-    regs.bx = 0xFFFF;
-    DosCall(regs);
-    uint16_t size = regs.bx;
-    regs = DosRegisters();
-    regs.ax = 0x4800;
-    regs.bx = size;
-    DosCall(regs);
+    hogging = true;
+    // Every free block, largest first.
+    for (;;) {
+        DosRegisters regs;
+        regs.ax = 0x4800;
+        regs.bx = 0xFFFF;
+        DosCall(regs);
+        if (regs.bx == 0) return;
+        uint16_t size = regs.bx;
+        regs = DosRegisters();
+        regs.ax = 0x4800;
+        regs.bx = size;
+        if (DosCall(regs) != 0) return;
+    }
 }
 
 uint16_t ParentSegment() {
