@@ -79,24 +79,29 @@ class SwapTroubles(bridge_cases.Base, unittest.TestCase):
                 self.assertLog(tree, session.batch_messages(1, tail(send=""))[:4])
 
     def test_hydracom_left_resident_behind_the_bridge(self):
-        # HydraCom keeps its PSP right behind the stub: the bridge comes back
+        # HydraCom keeps memory right behind the stub: the bridge comes back
         # in another block and finishes both batches as always, from either
         # swap, leaving the tree as a session in which HydraCom ended plainly.
+        # With "interrupt" a Ctrl-Break and a critical error arrive while the
+        # image is still out: the stub's own handlers must take them.
         plain = two_batch_tree(self, [RECEIVED])
         self.assertExitCodes(self.run_batches(plain, [batch1(), batch2()]), [0, 0])
-        for xms in (False, True):
-            with self.subTest(xms=xms):
-                tree = two_batch_tree(self, [RECEIVED, "1:signal 3"])
-                results = self.run_batches(tree, [batch1(), batch2()], xms=xms)
-                self.assertExitCodes(results, [0, 0])
-                messages = session.log_messages(tree.read(LOG))
-                self.assertEqual(messages[4], f"Errorlevel: {0x303}")
-                self.assertEqual(messages, session.batch_messages(1, tail(send=""), status=0x303) +
-                                 session.batch_messages(2, tail()))
-                expected = unstamped(plain)
-                for name in (LOG, "XP\\HYDSCEN.TXT"):
-                    expected[name] = unstamped(tree)[name]
-                self.assertEqual(unstamped(tree), expected)
+        for resident in (["1:signal 3"], ["1:interrupt", "1:signal 3"]):
+            for xms in (False, True):
+                with self.subTest(resident=resident, xms=xms):
+                    tree = two_batch_tree(self, [RECEIVED] + resident)
+                    results = self.run_batches(tree, [batch1(), batch2()], xms=xms)
+                    self.assertExitCodes(results, [0, 0])
+                    messages = session.log_messages(tree.read(LOG))
+                    self.assertEqual(messages[4], f"Errorlevel: {0x303}")
+                    self.assertEqual(messages, session.batch_messages(1, tail(send=""), status=0x303) +
+                                     session.batch_messages(2, tail()))
+                    expected = unstamped(plain)
+                    for name in (LOG, "XP\\HYDSCEN.TXT"):
+                        expected[name] = unstamped(tree)[name]
+                    self.assertEqual(unstamped(tree), expected)
+                    if "1:interrupt" in resident:
+                        self.assertEqual(tree.read("_INTR.TXT"), b"\x03", "the stub's answer: fail")
 
     def test_no_memory_to_come_back_ends_the_run_with_97(self):
         for xms in (False, True):

@@ -51,6 +51,11 @@
 //                file, say); truncate FILE cuts FILE to half its length.
 //    xms damage  overwrites bytes near the start of every extended memory
 //                block; "xms shrink" cuts every one to 1 KB (DOS only).
+//    interrupt   at a resident end ("signal"), stays whole and leaves a hook
+//                on INT 21h: when the parent has set INT 24h afresh, its
+//                next DOS call meets a Ctrl-Break and a critical error
+//                first, as from DOS; the answer to the critical error goes
+//                into C:\_INTR.TXT (DOS only).
 //    parent FILE writes the segment of the parent's PSP into FILE (0 on the
 //                host).
 //    hog         takes all free memory; it stays taken, with all of the
@@ -426,6 +431,8 @@ static void RunCommand(TextView line) {
         HarmExtendedMemory(UpperCaseAscii(Words[1]) == "SHRINK");
     } else if (command == "PARENT") {
         WriteNumber(Words[1], ParentSegment());
+    } else if (command == "INTERRUPT") {
+        InterruptParent();
     } else if (command == "HOG") {
         HogMemory();
     } else {

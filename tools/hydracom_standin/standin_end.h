@@ -28,3 +28,8 @@ void HogMemory();
 
 // DOS: the segment of the parent's PSP (PSP:16h); 0 on the host.
 uint16_t ParentSegment();
+
+// DOS: a resident end keeps the stand-in's whole block and leaves a hook on
+// INT 21h behind (standin_interrupts_dos.S): once the parent has put INT 24h
+// elsewhere, its next DOS call meets a Ctrl-Break and a critical error first. Nothing on the host.
+void InterruptParent();

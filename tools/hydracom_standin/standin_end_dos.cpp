@@ -3,8 +3,23 @@
 #include "dos/dos_runtime.h"
 #include "platform.h"
 
+extern "C" {
+void StandinHook21();
+extern uint16_t StandinOld21[2];
+extern uint16_t StandinEnd24;  // the vector's offset at the end
+}
+
 namespace {
-bool hogging;  // HogMemory ran: a resident end keeps our whole block too
+bool keepsBlock;    // a resident end keeps our whole block, not just the PSP
+bool interrupting;  // ... and leaves StandinHook21 on INT 21h
+
+uint16_t VectorOffset(uint8_t number, uint16_t* segment = nullptr) {
+    DosRegisters regs;
+    regs.ax = static_cast<uint16_t>(0x3500 | number);
+    DosCall(regs);
+    if (segment != nullptr) *segment = regs.es;
+    return regs.bx;
+}
 
 // The size of a block, from its memory control block just below it.
 uint16_t BlockParagraphs(uint16_t segment) {
@@ -16,10 +31,18 @@ uint16_t BlockParagraphs(uint16_t segment) {
     // Give DOS back the vectors our run-time support took over: the code they
     // point into is about to be released.
     SwapVectors();
-    // Keep 16 paragraphs, the PSP alone (or all when hogging); DOS returns
-    // to the parent, which reads termination type 3 with AH=4Dh.
+    if (interrupting) {
+        StandinEnd24 = VectorOffset(0x24);
+        StandinOld21[0] = VectorOffset(0x21, &StandinOld21[1]);
+        DosRegisters regs;
+        regs.ax = 0x2521;
+        regs.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&StandinHook21));
+        DosCall(regs);
+    }
+    // Keep 16 paragraphs, the PSP alone (or all); DOS returns to the parent,
+    // which reads termination type 3 with AH=4Dh.
     uint16_t request = static_cast<uint16_t>(0x3100 | number);
-    uint16_t keep = hogging ? BlockParagraphs(OwnSegment()) : 0x10;
+    uint16_t keep = keepsBlock ? BlockParagraphs(OwnSegment()) : 0x10;
     asm volatile("int $0x21" : : "a"(request), "d"(keep) : "memory");
     for (;;) {
     }
@@ -135,8 +158,13 @@ void HarmExtendedMemory(bool shrink) {
     }
 }
 
+void InterruptParent() {
+    keepsBlock = true;
+    interrupting = true;
+}
+
 void HogMemory() {
-    hogging = true;
+    keepsBlock = true;
     // Every free block, largest first.
     for (;;) {
         DosRegisters regs;

@@ -24,3 +24,5 @@ void HarmExtendedMemory(bool) {}
 void HogMemory() {}
 
 uint16_t ParentSegment() { return 0; }
+
+void InterruptParent() {}
