@@ -1,9 +1,10 @@
 /* A "tiny" DOS program in an MZ file.
  *
  * CS = DS = ES = SS = the PSP: the image is laid out as a .COM file would be
- * (code at offset 100h), preceded by a 32-byte MZ header without relocations
- * whose CS and SS of FFF0h point back at the PSP. Behind the image come the
- * bss and the stack (__stack_size, given on the command line).
+ * (code from offset 100h, the entry where the header's IP says), preceded by
+ * a 32-byte MZ header without relocations whose CS and SS of FFF0h point
+ * back at the PSP. Behind the image come the bss and the stack
+ * (__stack_size, given on the command line).
  *
  * The start-up code (common/resident.h: STARTUP_ONLY, the static
  * constructors and their table) comes last: it is loaded right behind the
@@ -14,9 +15,14 @@
  *
  * and a program that releases its start-up code (__release_startup defined)
  * cuts its block back to the top of the stack, __resident_paragraphs, before
- * it starts another program. MINALLOC and MAXALLOC are the same, so the
- * program owns exactly that block and leaves the rest of memory to the
- * programs it starts.
+ * it starts another program. One that swaps (dos_swap_stub.S) has its stub
+ * first, right behind the PSP, and while its child runs keeps only
+ *
+ *     PSP | stub
+ *
+ * with everything from __swap_image_start to the top of the stack swapped
+ * out. MINALLOC and MAXALLOC are the same, so the program owns exactly its
+ * block and leaves the rest of memory to the programs it starts.
  */
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
