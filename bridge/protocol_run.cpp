@@ -9,7 +9,7 @@
 void RunProtocol(BridgeRecord& bridge) {
     // Batch #2 receives into the directory batch #1 made. A failed creation
     // is not ours to report: HydraCom then receives wherever "hydtemp\" leads.
-    if (bridge.FirstBatch && !EntryExists("HYDTEMP")) MakeDirectory("HYDTEMP");
+    if (bridge.FirstBatch && !EntryExists(RECEIVE_DIR)) MakeDirectory(RECEIVE_DIR);
     IoResult();
 
     if (!FileExists(ProtocolPath)) {

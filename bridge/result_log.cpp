@@ -12,9 +12,9 @@ static constexpr TextView MailInboundMark("\xFA");
 
 // Built at compile time: a TextView made from a char array at run time costs
 // a call each time on DOS.
-static constexpr TextView ResultLogName("qvx~temp.log");
-static constexpr TextView ZmodemLogName("zmtemp.log");
-static constexpr TextView DeferredLogName("xptemp.log");
+static constexpr TextView ResultLogName(RESULT_LOG_NAME);
+static constexpr TextView ZmodemLogName(ZMODEM_LOG_NAME);
+static constexpr TextView DeferredLogName(DEFERRED_LOG_NAME);
 
 // Count characters of S from position From, as Copy gives them, but in place.
 static TextView Part(TextView s, int from, int count) {
@@ -126,7 +126,7 @@ static void FillPlaceholder(const BridgeRecord& bridge, TextView line, Text255& 
 
 void ConvertResultLog(BridgeRecord& bridge) {
     LogLine("Converting log files");
-    if (!FileExists(ResultLogName)) LogLine("Error: qvx~temp.log not found");
+    if (!FileExists(ResultLogName)) LogLine("Error: " RESULT_LOG_NAME " not found");
 
     TextFile results;
     TextFile zmodem;

@@ -33,7 +33,7 @@ STARTUP_ONLY static void AppendOption(BridgeRecord& bridge, const char* word, Te
 }
 
 STARTUP_ONLY void TranslateArguments(BridgeRecord& bridge) {
-    bridge.ProtocolArgs = "res qvx~temp.log han hard";
+    bridge.ProtocolArgs = "res " RESULT_LOG_NAME " han hard";
     uint16_t count = ArgumentCount();
     for (uint16_t index = 1; index <= count; ++index) {
         char text[80];

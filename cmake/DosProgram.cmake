@@ -118,13 +118,17 @@ set(QUORVIX_DOS_PROGRAM_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 # stack arguments (the assembly entry points say cdecl).
 add_library(quorvix_dos_options INTERFACE)
 target_link_libraries(quorvix_dos_options INTERFACE quorvix_warnings)
-target_include_directories(quorvix_dos_options INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform)
+target_include_directories(quorvix_dos_options INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform
+  ${QUORVIX_GENERATED_DIR})
 target_compile_options(quorvix_dos_options INTERFACE
   -m16 -march=i386 -Os -ffreestanding -fno-pic -fno-pie
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
   -fcf-protection=none -mgeneral-regs-only -mpreferred-stack-boundary=2 -mregparm=3
   --param=min-pagesize=0 -fno-delete-null-pointer-checks
   -fomit-frame-pointer -freg-struct-return -mrtd
+  # A static function called once stays a function of its own: inlined, its
+  # text temporaries make the caller's frame and code larger, not smaller.
+  -fno-inline-functions-called-once
   -ffunction-sections -fdata-sections -malign-data=abi
   $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>)
 

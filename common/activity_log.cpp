@@ -56,7 +56,13 @@ void AddDateAndTime(Text255& line) {
 
 void LogLine(TextView message) {
     WriteLine(message);
+    LogFileEntry(message);
+}
+
+void LogFileEntry(TextView message) {
     // The log never stops the run: every failure below is fetched and dropped.
+    // The installer keeps no log: its LogFileName stays empty.
+    if (LogFileName.Empty()) return;
     TextFile file;
     Text255 line = TextView("; ");
     if (!FileExists(LogFileName)) {

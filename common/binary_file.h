@@ -14,6 +14,8 @@ struct BinaryFile {
     bool isOpen;
 };
 
+// A character device (CON, NUL, ...) is refused as a missing file (2).
+//
 // Opens an existing Path with the access of FileMode.
 void BinaryOpen(BinaryFile& file, TextView path);
 // Creates Path, replacing an existing file.

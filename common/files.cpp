@@ -12,7 +12,10 @@ static bool Attributes(TextView path, uint8_t& attributes) {
 
 bool FileExists(TextView path) {
     uint8_t attributes = 0;
-    return Attributes(path, attributes) && (attributes & (AttrDirectory | AttrVolume)) == 0;
+    // DOS also answers for a device (CON, NUL, ...) in any directory: that is
+    // no file, and reading CON would wait for a keyboard nobody watches.
+    return Attributes(path, attributes) && (attributes & (AttrDirectory | AttrVolume)) == 0 &&
+           !DosIsDevice(ToCText(path).chars);
 }
 
 bool EntryExists(TextView path) {

@@ -1,6 +1,8 @@
 #include "io_error.h"
 
+#include "activity_log.h"
 #include "platform.h"
+#include "resident.h"
 
 uint16_t IoErrorLatch = 0;
 
@@ -32,14 +34,21 @@ void RuntimeError(uint16_t code, const char* where, TextView name) {
         n = static_cast<uint16_t>(n / 10);
         ++count;
     } while (n != 0 || count < 3);
-    WriteRaw("Runtime error ");
-    WriteRaw(TextView(digits + 5 - count, static_cast<uint8_t>(count)));
-    WriteRaw(" at ");
-    WriteRaw(where);
+    Text255 message = TextView("Runtime error ");
+    Add(message, TextView(digits + 5 - count, static_cast<uint8_t>(count)));
+    Add(message, " at ");
+    Add(message, where);
     if (name.length > 0) {
-        WriteRaw(" ");
-        WriteRaw(name);
+        Add(message, " ");
+        Add(message, name);
     }
-    WriteRaw(".\r\n");
+    Add(message, ".");
+    WriteRaw(message);
+    WriteRaw("\r\n");
+    // The same text goes into the activity log, so that a run that failed at
+    // night leaves a trace once the mailer's screen has moved on. The screen
+    // has it already, whatever becomes of the log.
+    IoErrorLatch = 0;
+    LogFileEntry(message);
     ExitProgram(code);
 }

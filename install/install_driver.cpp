@@ -5,6 +5,7 @@
 // unattended from an answer file. Answers that run out before the dialogue
 // does end it as a refusal would: nothing is changed.
 #include "install.h"
+#include "version.h"
 
 #include "platform.h"
 
@@ -49,7 +50,7 @@ static bool IsYesKey(char key) {
 static void WriteTitle() {
     ConsoleClear();
     ConsoleSetAttribute(TitleAttribute);
-    WriteLine("Quorvix Installation v2.201");
+    WriteLine("Quorvix Installation v" QUORVIX_VERSION);
     ConsoleSetAttribute(ConsoleStartAttribute());
     WriteLineEnd();
 }

@@ -15,8 +15,20 @@ static uint8_t CopyBuffer[32768];
 // flag of an active older installation in the backup it brings that one back
 // whole; with the bridge installed it copies the whole backup back; otherwise
 // it brings back only CrossPoint's mailer.
+//
+// Guard lines come first: run anywhere but beside a backup that holds the
+// mailer (a second time, or from another directory, as the hint "Run
+// C:\XP\REVIVE.BAT" invites), the script would delete the mailer that is
+// there. It then changes nothing and says so.
 static const char* const ReviveLines[] = {
     "@echo off",
+    "if not exist revive.bat goto nobackup",
+    "if exist quorvix.old\\xp-fm.exe goto revive",
+    ":nobackup",
+    "echo Nothing restored: no backup of the mailer (QUORVIX.OLD\\XP-FM.EXE) here.",
+    "echo Run REVIVE.BAT in the CrossPoint directory to undo the installation.",
+    "goto end",
+    ":revive",
     "if not exist quorvix.old\\hydra.flg goto zmodem",
     "ren zm.exe pdzm.exe",
     "del xp-fm.exe",
@@ -44,7 +56,7 @@ static const char* const ReviveLines[] = {
     "",
     ":end",
 };
-static_assert(sizeof ReviveLines / sizeof ReviveLines[0] == 27, "revive.bat has 27 lines");
+static_assert(sizeof ReviveLines / sizeof ReviveLines[0] == 27 + 7, "revive.bat: 27 lines and the guard");
 
 static void WriteReviveBatch() {
     Text255 name = XpDir + "revive.bat";

@@ -106,6 +106,10 @@ uint16_t DosRename(const char* from, const char* to);
 uint16_t DosMakeDir(const char* path);
 uint16_t DosRemoveDir(const char* path);
 uint16_t DosGetAttributes(const char* path, uint8_t& attributes);
+// True when Path names a character device (CON, AUX, NUL, COM1, ..., with or
+// without directory and extension) rather than a file. DOS asks the open
+// handle; the host knows DOS's device names.
+bool DosIsDevice(const char* path);
 
 // Current drive, 1 = A:, 3 = C:.
 uint8_t DosCurrentDrive();

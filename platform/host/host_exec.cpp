@@ -47,6 +47,8 @@ uint16_t DosExec(const char* path, const char* tail, uint16_t& status) {
     }
     arguments[count] = nullptr;
 
+    // The child may change any directory while we wait.
+    ForgetDirectoryListings();
     // Our own output must be out before the child's.
     fflush(stdout);
     fflush(stderr);

@@ -210,7 +210,7 @@ class DosFatDisk(faults.FaultBase, unittest.TestCase):
             with self.subTest(name):
                 self.assertFaultEnd(result, 39)
                 self.assertRegex(result.console, r"(?i)Runtime error 039 at .*" + re.escape(name.split()[0]))
-                self.assertEqual(session.log_messages(tree.read(bridge_cases.LOG)), log)
+                self.assertEqual(session.log_messages(tree.read(bridge_cases.LOG)), log + [self.runtime_error(result)])
                 after = self.snapshot(tree, floppy)
                 self.assertNothingLost(before, after, where, dict(changes, **{
                     "XP\\HYDTAIL.TXT": None, "XP\\LOG\\QUORVIX.LOG": ANY, "A:\\XP\\HYDTAIL.TXT": ANY,
@@ -255,12 +255,11 @@ class DosFatDisk(faults.FaultBase, unittest.TestCase):
         self.assertNothingLost(before, tree.snapshot(), faults.PLACED, {"XP\\ZMTEMP.LOG": ANY, "XP\\HYDTEMP": None})
         self.assertLines(tree.read("XP\\ZMTEMP.LOG"), faults.batch2_zmtemp("C:\\XP\\MAIL\\", "C:\\XP\\FILES\\"),
                          "zmtemp.log")
-        # The log could not grow beyond its two clusters. (Once an append has
-        # come up short, DOSBox 0.74 records one byte more than the file holds
-        # and puts later appends in the wrong place, so its content is not
-        # compared here; MS-DOS keeps the older entries and the ones that fit.)
+        # The log could not grow beyond its two clusters, and every older entry
+        # is kept whole: each append seeks to the end after reading the tail
+        # (DOSBox 0.74 otherwise writes the new lines into the older ones).
         log = floppy.read("LOG\\QUORVIX.LOG")
-        self.assertTrue(log.startswith(old[:1024]), "the log's first cluster is kept")
+        self.assertTrue(log.startswith(old), "the older entries are kept")
         self.assertLessEqual(len(log), 2 * CLUSTER + 1)
         self.assertGreater(len(old) + 17 * 40, 2 * CLUSTER, "the entries do not fit")
 

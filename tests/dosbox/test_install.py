@@ -59,9 +59,11 @@ class Run:
         self.after = cases.snapshot(self.root, self.skip)
         return self
 
-    def revive(self, before_lines=()):
-        """Runs revive.bat in C:\\XP (after Before_lines there); the tree afterwards."""
-        dosbox.run(self.root, ["cd \\XP"] + list(before_lines) + ["call REVIVE.BAT > \\REVIVE.OUT", "cd \\"])
+    def revive(self, before_lines=(), cwd="XP", script="REVIVE.BAT"):
+        """Runs Script (revive.bat) in C:\\Cwd (after Before_lines there); the
+        tree afterwards."""
+        dosbox.run(self.root, ["cd " + dos_path(cwd)] + list(before_lines)
+                   + [f"call {script} > \\REVIVE.OUT", "cd \\"])
         return cases.snapshot(self.root, self.skip)
 
 
@@ -134,17 +136,25 @@ class DosInstaller(unittest.TestCase):
         jobs.append(("bridge deleted before revive", Run(fresh, self.drive("deleted")), ("del QUORVIX.EXE",)))
 
         def install_then_revive(run, before_lines):
+            # Run from the distribution directory first, as the installer's
+            # hint "Run C:\\XP\\REVIVE.BAT" invites: it must change nothing,
+            # neither there nor in CrossPoint's directory.
             run.install()
-            return run.revive(before_lines)
+            elsewhere = run.revive(cwd=run.case.cwd, script="C:\\XP\\REVIVE.BAT")
+            revived = run.revive(before_lines)
+            # A second run finds no backup and leaves CrossPoint's mailer alone.
+            return elsewhere, revived, run.revive()
 
         results = run_all([lambda r=run, b=lines: install_then_revive(r, b) for _, run, lines in jobs])
-        for (name, run, _), tree in zip(jobs, results):
+        for (name, run, _), (elsewhere, tree, again) in zip(jobs, results):
             with self.subTest(name):
                 self.assertEqual(run.errorlevel, 0)
                 self.assertEqual(cases.readable(run.after),
                                  cases.readable(run.case.after))
+                self.assertEqual(cases.readable(elsewhere), cases.readable(run.case.after), "run elsewhere")
                 expected = dict(run.case.before, **{"XP/REVIVE.BAT": cases.REVIVE})
                 self.assertEqual(cases.readable(tree), cases.readable(expected))
+                self.assertEqual(cases.readable(again), cases.readable(expected), "run a second time")
 
     @unittest.skipUnless(shutil.which("mcopy") and os.path.exists(MKFS), "mtools or dosfstools missing")
     def test_a_full_disk_stops_the_copy_and_revive_bat_brings_the_mailer_back(self):

@@ -215,6 +215,13 @@ TEST_F(InstallTree, CopiesOfAnySizeArriveByteForByte) {
 
 const char ReviveBat[] =
     "@echo off\r\n"
+    "if not exist revive.bat goto nobackup\r\n"
+    "if exist quorvix.old\\xp-fm.exe goto revive\r\n"
+    ":nobackup\r\n"
+    "echo Nothing restored: no backup of the mailer (QUORVIX.OLD\\XP-FM.EXE) here.\r\n"
+    "echo Run REVIVE.BAT in the CrossPoint directory to undo the installation.\r\n"
+    "goto end\r\n"
+    ":revive\r\n"
     "if not exist quorvix.old\\hydra.flg goto zmodem\r\n"
     "ren zm.exe pdzm.exe\r\n"
     "del xp-fm.exe\r\n"
