@@ -29,7 +29,8 @@ def unstamped(tree):
 
 def two_batch_tree(case, scenario):
     tree = simple_tree(case)
-    tree.write("XP\\BATCH2.LST", ["; nothing to send"])
+    tree.mkdir("XP\\FILES")
+    tree.write("XP\\BATCH2.LST", ["C:\\XP\\FILES\\"])
     tree.write("XP\\HYDSCEN.TXT", scenario)
     return tree
 
