@@ -78,9 +78,10 @@ bool SwapToFile() {
     regs = DosRegisters();
     regs.ax = 0x3600;
     DosInterrupt(0x21, &regs);
+    // Counted in clusters: bytes would overflow on a large disk.
+    uint32_t cluster = static_cast<uint32_t>(regs.ax) * regs.cx;
     uint16_t handle = 0;
-    bool created = regs.ax != 0xFFFF &&
-                   static_cast<uint32_t>(regs.ax) * regs.bx * regs.cx >= ImageBytes() &&
+    bool created = regs.ax != 0xFFFF && cluster != 0 && regs.bx >= (ImageBytes() + cluster - 1) / cluster &&
                    DosCreate(SwapName, handle) == 0;
     SwapVectors();
     if (!created) return false;
