@@ -90,7 +90,7 @@ def batch1_tree():
     return tree
 
 
-def timed(label, lines):
+def timed(label):
     """Lines that run the bridge Runs times between two time stamps."""
     return [f"C:\\DOSPROBE.EXE time > C:\\_{label}0.TXT"] + [BRIDGE] * RUNS + [
         f"C:\\DOSPROBE.EXE time > C:\\_{label}1.TXT"]
@@ -112,9 +112,9 @@ def memory_and_time(xms):
         if not xms:
             lines += ["md QVX~SWAP.$$$", BRIDGE, "copy C:\\_MEM.TXT C:\\_NOSWAP.TXT > NUL",
                       "rd QVX~SWAP.$$$"]
-        lines += timed("S", BRIDGE)
+        lines += timed("S")
         if not xms:
-            lines += ["md QVX~SWAP.$$$"] + timed("N", BRIDGE) + ["rd QVX~SWAP.$$$"]
+            lines += ["md QVX~SWAP.$$$"] + timed("N") + ["rd QVX~SWAP.$$$"]
         lines.append("cd \\")
         run(tree, lines, xms)
         direct = free_block(tree, "_DIRECT.TXT")
@@ -186,8 +186,7 @@ def stack_depth(stack_top, stack_size):
 def main():
     direct, disk, unswapped, disk_time, plain_time = memory_and_time(xms=False)
     direct_xms, xms, _, xms_time, _ = memory_and_time(xms=True)
-    elf = pathlib_build() / "quorvix_dos.elf"
-    found = symbols(elf)
+    found = symbols(dosbox.build_dir() / "quorvix_dos.elf")
     depths = stack_depth(found["__stack_top"], found["__stack_size"])
 
     def line(label, block, target=None):
@@ -203,6 +202,7 @@ def main():
     if direct_xms != direct:
         print(f"  {'... with an XMS driver:':34}{direct_xms[0]:6} paragraphs = {direct_xms[1]:7} bytes")
     line("started by QUORVIX.EXE, to disk:", disk, SWAPPED_TARGET_KB)
+    # Against the shell of its own run, should the XMS driver take memory.
     line("started by QUORVIX.EXE, to XMS:", (xms[0] + direct[0] - direct_xms[0],
                                              xms[1] + direct[1] - direct_xms[1]), SWAPPED_TARGET_KB)
     line("started by QUORVIX.EXE, no swap:", unswapped, UNSWAPPED_TARGET_KB)
@@ -215,10 +215,6 @@ def main():
     paragraphs = memory_of(exe)
     print(f"QUORVIX.EXE: {exe.stat().st_size} bytes on disk, "
           f"{paragraphs} paragraphs = {paragraphs * 16 / 1024:.1f} KB of memory when loaded")
-
-
-def pathlib_build():
-    return dosbox.build_dir()
 
 
 main()
