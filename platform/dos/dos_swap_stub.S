@@ -8,6 +8,10 @@
  *     PSP | stub: code, data, stack | image ........... | (start-up code)
  *     PSP | stub |  the child's memory ...                       while it runs
  *
+ * The image must come back whole: as long as it went out, with the checksum
+ * taken before (ImageSum). Short or changed, it cannot be run, and the stub
+ * ends the program with a message instead.
+ *
  * While the image is out, INT 23h and INT 24h point here, not into it: the
  * child starts and ends with the vectors as DOS had them, and a Ctrl-Break
  * or a disk error in between lands in handlers that are there.
