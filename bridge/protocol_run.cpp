@@ -30,15 +30,21 @@ void RunProtocol(BridgeRecord& bridge) {
     Add(message, bridge.ProtocolArgs);
     LogLine(message);
 
-    // HydraCom must find the interrupt vectors as DOS had them, not ours. The
-    // start's own error is not examined: the status is read as DOS reports
-    // it, and a HydraCom that never ran leaves no result log, which ends the
+    // HydraCom must find the interrupt vectors as DOS had them, not ours, and
+    // gets all our memory but a small stub while it runs. The start's own
+    // error is not examined: the status is read as DOS reports it, and a
+    // HydraCom that never ran leaves no result log, which ends the
     // conversion with its own error.
     uint16_t status = 0;
+    uint8_t swap = SwapNotNeeded;
     SwapVectors();
-    DosExec(ToCText(ProtocolPath).chars, ToCText(bridge.ProtocolArgs).chars, status);
+    DosExecSwapped(ToCText(ProtocolPath).chars, ToCText(bridge.ProtocolArgs).chars, status, swap);
     SwapVectors();
     bridge.ProtocolStatus = status;
+    if (swap == SwapRefused) {
+        Set(message, "Swapping to disk failed, HydraCom runs with less memory");
+        LogLine(message);
+    }
 
     Set(message, "Errorlevel: ");
     Add(message, WordToText(bridge.ProtocolStatus));

@@ -158,6 +158,25 @@ void SwapVectors();
 // by a signal gives 0100h or more). Returns the error of the start itself.
 uint16_t DosExec(const char* path, const char* tail, uint16_t& status);
 
+// How DosExecSwapped made room for the program it started.
+inline constexpr uint8_t SwapNotNeeded = 0; // nothing to swap (the host)
+inline constexpr uint8_t SwapToXms = 1;     // our memory waited in extended memory
+inline constexpr uint8_t SwapToDisk = 2;    // ... in QVX~SWAP.$$$ in the current directory
+inline constexpr uint8_t SwapRefused = 3;   // no XMS, and the swap file could not be written:
+                                            // started as DosExec does, with less memory for it
+
+// DosExec for a program that gives the one it starts nearly all its memory:
+// on DOS our memory but a small stub goes to an XMS block or to a swap file
+// while the program runs, and comes back afterwards, perhaps in another
+// block (then our segment has changed). Swap tells how it went. When the
+// image cannot come back the program ends there: it says why on the console
+// and exits with one of the codes below. Call it between two SwapVectors, as
+// DosExec; only a program that releases its start-up code may
+// (common/resident.h).
+uint16_t DosExecSwapped(const char* path, const char* tail, uint16_t& status, uint8_t& swap);
+inline constexpr uint16_t ExitSwapNoMemory = 97; // the block could not grow, no other was free
+inline constexpr uint16_t ExitSwapDamaged = 98;  // the copy came back short or changed
+
 // ---- Text console --------------------------------------------------------
 //
 // An 80 x 25 text screen. Writes go to the current window at the cursor with

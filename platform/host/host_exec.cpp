@@ -63,3 +63,8 @@ uint16_t DosExec(const char* path, const char* tail, uint16_t& status) {
         status = static_cast<uint16_t>(0x100 | WTERMSIG(result));
     return 0;
 }
+
+uint16_t DosExecSwapped(const char* path, const char* tail, uint16_t& status, uint8_t& swap) {
+    swap = SwapNotNeeded;
+    return DosExec(path, tail, status);
+}

@@ -113,9 +113,11 @@ def result_lines(batch, letter, count):
             for n in range(count)]
 
 
-def logged(batch, upto):
-    """The activity log entries of a batch on A:, up to entry Upto."""
-    return session.batch_messages(batch, tail(send="") if batch == 1 else tail(), protocol=PROTOCOL)[:upto]
+def logged(batch, upto, swap_refused=False):
+    """The activity log entries of a batch on A:, up to entry Upto (one more
+    when the full disk took no swap file)."""
+    return session.batch_messages(batch, tail(send="") if batch == 1 else tail(), protocol=PROTOCOL,
+                                  swap_refused=swap_refused)[:upto + swap_refused]
 
 
 @unittest.skipUnless(HAVE_TOOLS, "mtools or dosfstools missing")
@@ -168,19 +170,19 @@ class DosFatDisk(faults.FaultBase, unittest.TestCase):
             ("zmtemp.log in batch #1", faults.BATCH1_LIST, SCENARIO + sent,
              # quorvix.par, HYDTEMP, HYDTAIL.TXT, the result log, two received
              # files, xptemp.log's first cluster
-             1 + 1 + 1 + clusters(qvx_size) + 2 + 1, 1, logged(1, 6),
+             1 + 1 + 1 + clusters(qvx_size) + 2 + 1, 1, logged(1, 6, swap_refused=True),
              {n: "A:\\XP\\HYDTEMP" for n in faults.BATCH1_RECEIVED}, {
                  par: b"C:\\XP\\OUT\\00000002.MO0\r\n", "A:\\XP\\ZMTEMP.LOG": ANY,
                  "A:\\XP\\XPTEMP.LOG": ANY, "A:\\XP\\QVX~TEMP.LOG": ANY}),
             ("xptemp.log in batch #1", faults.BATCH1_LIST, SCENARIO + received,
-             1 + 1 + 1 + clusters(qvx_size) + 2, 1, logged(1, 6),
+             1 + 1 + 1 + clusters(qvx_size) + 2, 1, logged(1, 6, swap_refused=True),
              {n: "A:\\XP\\HYDTEMP" for n in faults.BATCH1_RECEIVED}, {
                  par: b"C:\\XP\\OUT\\00000002.MO0\r\n", "A:\\XP\\ZMTEMP.LOG": ANY,
                  "A:\\XP\\XPTEMP.LOG": ANY, "A:\\XP\\QVX~TEMP.LOG": ANY}),
             # Batch #1 runs on a roomy disk; the disk is filled before batch #2.
             ("zmtemp.log in batch #2", faults.BATCH1_LIST, SCENARIO + result_lines(2, "h", 100),
              # the result log, two received files of four clusters
-             clusters(qvx_size) + 4, 2, logged(1, 9) + logged(2, 6),
+             clusters(qvx_size) + 4, 2, logged(1, 9) + logged(2, 6, swap_refused=True),
              {n: "A:\\XP\\HYDTEMP" for n in faults.RECEIVED}, {
                  "A:\\XP\\ZMTEMP.LOG": ANY, "A:\\XP\\QVX~TEMP.LOG": ANY, "A:\\XP\\HYDTAIL.TXT": ANY}),
         ]

@@ -87,7 +87,7 @@ class Result:
         self.timed_out = timed_out
 
 
-def run(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machine=None):
+def run(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machine=None, xms=False):
     """Runs the batch Lines with Drive_c as C: (the current drive and
     directory C:\\), then records the errorlevel that the last command left.
 
@@ -95,13 +95,15 @@ def run(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machine=None
     ("image", path) mounts a floppy image with imgmount instead. Returns a
     Result; Result.errorlevel is None when the run hung or the batch never
     reached its end. Machine names DOSBox's video card ("hercules" for a
-    monochrome adapter); the default is a colour VGA.
+    monochrome adapter); the default is a colour VGA. Xms gives DOS an XMS
+    driver (extended memory).
     """
     drive_c = pathlib.Path(drive_c)
     work = pathlib.Path(tempfile.mkdtemp(prefix="dosbox-"))
     try:
         conf = work / "dosbox.conf"
-        conf.write_text(CONF.replace("machine=svga_s3", "machine=" + machine) if machine else CONF)
+        text = CONF.replace("machine=svga_s3", "machine=" + machine) if machine else CONF
+        conf.write_text(text.replace("xms=false", "xms=true") if xms else text)
         errfile = drive_c / ERRORLEVEL_FILE
         if errfile.exists():
             errfile.unlink()

@@ -787,4 +787,15 @@ TEST_F(HostDrives, ExecReportsExitCodeSignalAndArguments) {
     EXPECT_EQ(ReadHostFile("c/args.out"), "1|" + std::string(125, 'x') + "|") << "126 characters arrive";
 }
 
+// The host has nothing to swap: the swapping start is the plain one and says so.
+TEST_F(HostDrives, ExecSwappedStartsAsExecAndSwapsNothing) {
+    WriteHostFile("c/exit7", "#!/bin/sh\nexit 7\n", 0755);
+    uint16_t status = 0xFFFF;
+    uint8_t swap = SwapRefused;
+    EXPECT_EQ(DosExecSwapped("C:\\EXIT7", "", status, swap), 0);
+    EXPECT_EQ(status, 7);
+    EXPECT_EQ(swap, SwapNotNeeded);
+    EXPECT_EQ(DosExecSwapped("C:\\NONE.EXE", "", status, swap), 2);
+}
+
 } // namespace

@@ -20,6 +20,8 @@
 //   key,N  line,N,CAPACITY
 //   crit (calls INT 24h as DOS would, for "drive not ready")
 //   vector (whether INT 24h points at our handler)  swap
+//   low,SEG,FROM,TO      the lowest offset from FROM below TO whose byte at
+//                        SEG is not 0, else TO (how deep a cleared stack went)
 // Results go to standard output (handle 1) directly; the console shows only
 // what the console operations write, and the runtime copies that to
 // standard output too when it is a file.
@@ -384,6 +386,16 @@ void Block() {
     EndLine();
 }
 
+void Lowest() {
+    uint16_t segment = static_cast<uint16_t>(Number(field[1]));
+    uint16_t offset = static_cast<uint16_t>(Number(field[2]));
+    uint16_t end = static_cast<uint16_t>(Number(field[3]));
+    while (offset < end && FarReadByte(segment, offset) == 0) ++offset;
+    Put("low=");
+    PutNumber(offset);
+    EndLine();
+}
+
 void Cursor() {
     DosRegisters regs;
     regs.ax = 0x0300;
@@ -505,6 +517,7 @@ void Run() {
     if (Is("text")) return ConsoleWrite(field[1], Length(field[1]));
     if (Is("cursor")) return Cursor();
     if (Is("block")) return Block();
+    if (Is("low")) return Lowest();
     if (Is("dump")) return Dump();
     if (Is("key")) return Keys();
     if (Is("line")) return Lines();

@@ -47,6 +47,20 @@
 //    poison      before a normal end, fills all memory DOS gave the run and
 //                all free memory with HLT (standin_end.h): a parent that runs
 //                code there afterwards stops. Nothing happens on the host.
+//    damage FILE flips the byte in the middle of FILE (the bridge's swap
+//                file, say); truncate FILE cuts FILE to half its length.
+//    xms damage  overwrites bytes near the start of every extended memory
+//                block; "xms shrink" cuts every one to 1 KB (DOS only).
+//    interrupt   at a resident end ("signal"), stays whole and leaves a hook
+//                on INT 21h: when the parent has set INT 24h afresh, its
+//                next DOS call meets a Ctrl-Break and a critical error
+//                first, as from DOS; the answer to the critical error goes
+//                into C:\_INTR.TXT (DOS only).
+//    parent FILE writes the segment of the parent's PSP into FILE (0 on the
+//                host).
+//    hog         takes all free memory; it stays taken, with all of the
+//                stand-in's own block, when the run ends resident
+//                ("signal"), else DOS frees it (DOS only).
 //
 // Result lines have the layout of HydraCom 1.00, with the status letters the
 // bridge reads (H received, h sent, anything else a failure):
@@ -340,17 +354,48 @@ static void SendAll(TextView letter, TextView cps, TextView errors) {
     }
 }
 
+static void WriteLineTo(TextView fileName) {
+    TextFile file;
+    TextRewrite(file, fileName);
+    CheckIo("WriteLineTo/create", fileName);
+    TextWriteLine(file, Line);
+    TextClose(file);
+    CheckIo("WriteLineTo/close", fileName);
+}
+
 static void ReportMemory(TextView fileName) {
     uint16_t paragraphs = DosLargestFreeBlock();
     Line = LongToText(paragraphs);
     AppendChar(Line.Span(), ' ');
     Append(Line.Span(), LongToText(static_cast<int32_t>(paragraphs) * 16));
-    TextFile file;
-    TextRewrite(file, fileName);
-    CheckIo("ReportMemory/create", fileName);
-    TextWriteLine(file, Line);
-    TextClose(file);
-    CheckIo("ReportMemory/close", fileName);
+    WriteLineTo(fileName);
+}
+
+static void WriteNumber(TextView fileName, uint16_t number) {
+    Line = LongToText(number);
+    WriteLineTo(fileName);
+}
+
+static void HarmFile(TextView fileName, bool cut) {
+    uint16_t handle;
+    if (DosOpen(ToCText(fileName).chars, OpenReadWrite, handle) != 0) {
+        Say("Cannot open ", fileName);
+        return;
+    }
+    uint32_t size, middle;
+    DosSeek(handle, 0, SeekFromEnd, size);
+    DosSeek(handle, static_cast<int32_t>(size / 2), SeekFromStart, middle);
+    uint8_t byte = 0;
+    uint16_t done;
+    if (cut) {
+        DosWrite(handle, &byte, 0, done);
+    } else {
+        DosRead(handle, &byte, 1, done);
+        byte = static_cast<uint8_t>(~byte);
+        DosSeek(handle, static_cast<int32_t>(middle), SeekFromStart, middle);
+        DosWrite(handle, &byte, 1, done);
+    }
+    DosClose(handle);
 }
 
 // ---- Scenario ----------------------------------------------------------------
@@ -380,6 +425,16 @@ static void RunCommand(TextView line) {
         ReportMemory(Words[1]);
     } else if (command == "POISON") {
         Poisons = true;
+    } else if (command == "DAMAGE" || command == "TRUNCATE") {
+        HarmFile(Words[1], command == "TRUNCATE");
+    } else if (command == "XMS") {
+        HarmExtendedMemory(UpperCaseAscii(Words[1]) == "SHRINK");
+    } else if (command == "PARENT") {
+        WriteNumber(Words[1], ParentSegment());
+    } else if (command == "INTERRUPT") {
+        InterruptParent();
+    } else if (command == "HOG") {
+        HogMemory();
     } else {
         Say("Unknown scenario command: ", command);
     }
