@@ -18,9 +18,9 @@ import session  # noqa: E402
 # The most the HydraCom stand-in may see less when the bridge starts it than
 # when the shell does. Swapped out, the bridge keeps its PSP and stub (with a
 # stack of its own), a memory control block and the environment it was given;
-# when it cannot swap, its whole block with the 12 KB stack.
+# when it cannot swap, its whole block with the 16 KB stack.
 SWAPPED_BUDGET = 4 * 1024
-UNSWAPPED_BUDGET = 36 * 1024
+UNSWAPPED_BUDGET = 39 * 1024
 
 
 class MemoryLeftToHydraCom(unittest.TestCase):
@@ -35,7 +35,7 @@ class MemoryLeftToHydraCom(unittest.TestCase):
             ("to disk", False, 1024, SWAPPED_BUDGET),
             ("to XMS", True, 1024, SWAPPED_BUDGET),
             # A directory of the swap file's name: no swap file.
-            ("none", False, 12 * 1024, UNSWAPPED_BUDGET),
+            ("none", False, 16 * 1024, UNSWAPPED_BUDGET),
         ]
         for swap, xms, least, most in cases:
             with self.subTest(swap=swap):
