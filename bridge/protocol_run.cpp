@@ -37,9 +37,7 @@ void RunProtocol(BridgeRecord& bridge) {
     // conversion with its own error.
     uint16_t status = 0;
     uint8_t swap = SwapNotNeeded;
-    SwapVectors();
     DosExecSwapped(ToCText(ProtocolPath).chars, ToCText(bridge.ProtocolArgs).chars, status, swap);
-    SwapVectors();
     bridge.ProtocolStatus = status;
     if (swap == SwapRefused) {
         Set(message, "Swapping to disk failed, HydraCom runs with less memory");

@@ -147,13 +147,10 @@ uint16_t DosFindNext(DosFindData& data);
 
 // ---- Starting another program ---------------------------------------------
 
-// Swaps the interrupt vectors that our run-time support has taken over with
-// the ones found at start-up (call it before and after DosExec).
-void SwapVectors();
-
 // Starts Path (no search, no default extension) with Tail as its command
 // tail (blank-separated words, at most 126 characters arrive) and waits for
-// it. Status is what DOS reports afterwards: exit code in the low byte, the
+// it, with the interrupt vectors that our run-time support takes over put
+// back as DOS had them while it runs. Status is what DOS reports afterwards: exit code in the low byte, the
 // kind of termination in the high byte (0 normal; on the host a child ended
 // by a signal gives 0100h or more). Returns the error of the start itself.
 uint16_t DosExec(const char* path, const char* tail, uint16_t& status);
@@ -170,9 +167,8 @@ inline constexpr uint8_t SwapRefused = 3;   // no XMS, and the swap file could n
 // while the program runs, and comes back afterwards, perhaps in another
 // block (then our segment has changed). Swap tells how it went. When the
 // image cannot come back the program ends there: it says why on the console
-// and exits with one of the codes below. Call it between two SwapVectors, as
-// DosExec; only a program that releases its start-up code may
-// (common/resident.h).
+// and exits with one of the codes below. Only a program that releases its
+// start-up code may call it (platform/sections.h).
 uint16_t DosExecSwapped(const char* path, const char* tail, uint16_t& status, uint8_t& swap);
 inline constexpr uint16_t ExitSwapNoMemory = 97; // the block could not grow, no other was free
 inline constexpr uint16_t ExitSwapDamaged = 98;  // the copy came back short or changed

@@ -92,6 +92,14 @@ void SwapVectors() {
 }
 
 uint16_t DosExec(const char* path, const char* tail, uint16_t& status) {
+    // The program must find the vectors as DOS had them, not ours.
+    SwapVectors();
+    uint16_t error = DosExecPlain(path, tail, status);
+    SwapVectors();
+    return error;
+}
+
+uint16_t DosExecPlain(const char* path, const char* tail, uint16_t& status) {
     status = 0;
     uint8_t commandTail[129];
     BuildCommandTail(tail, commandTail);

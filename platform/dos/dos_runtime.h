@@ -57,6 +57,13 @@ uint16_t DosCall(DosRegisters& regs);
 // SS:SP or a child that leaves the upper register halves changed.
 extern "C" __attribute__((regparm(0), cdecl)) uint16_t DosExecCall(const char* path, void* paramBlock);
 
+// Swaps the interrupt vectors that our run-time support has taken over with
+// the ones found at start-up; DosExec and DosExecSwapped do it around the
+// program they start.
+void SwapVectors();
+// DosExec with the vectors as they are (the caller has swapped them).
+uint16_t DosExecPlain(const char* path, const char* tail, uint16_t& status);
+
 // The parameter block of EXEC.
 struct [[gnu::packed]] ExecParameters {
     uint16_t environment;  // 0: a copy of ours

@@ -96,7 +96,8 @@ bool SwapToFile() {
 
 }  // namespace
 
-uint16_t DosExecSwapped(const char* path, const char* tail, uint16_t& status, uint8_t& swap) {
+// With DOS's vectors in place, as the program must find them.
+static uint16_t ExecSwapped(const char* path, const char* tail, uint16_t& status, uint8_t& swap) {
     status = 0;
     uint16_t n = 0;
     for (; n + 1u < sizeof SwapPath && path[n] != '\0'; ++n) SwapPath[n] = path[n];
@@ -112,9 +113,16 @@ uint16_t DosExecSwapped(const char* path, const char* tail, uint16_t& status, ui
 
     if (!SwapToExtendedMemory() && !SwapToFile()) {
         swap = SwapRefused;
-        return DosExec(path, tail, status);
+        return DosExecPlain(path, tail, status);
     }
     swap = SwapMedium == MediumXms ? SwapToXms : SwapToDisk;
     status = SwapExecStatus;
     return SwapExecError;
+}
+
+uint16_t DosExecSwapped(const char* path, const char* tail, uint16_t& status, uint8_t& swap) {
+    SwapVectors();
+    uint16_t error = ExecSwapped(path, tail, status, swap);
+    SwapVectors();
+    return error;
 }

@@ -17,7 +17,6 @@ namespace {
 constexpr size_t MaxTailLength = 126; // what DOS hands to the child
 } // namespace
 
-void SwapVectors() {}
 
 uint16_t DosExec(const char* path, const char* tail, uint16_t& status) {
     status = 0;

@@ -291,9 +291,7 @@ void Exec(bool longTail) {
     }
     tail[n] = '\0';
     uint16_t status = 0;
-    SwapVectors();
     uint16_t error = DosExec(field[1], tail, status);
-    SwapVectors();
     Put("exec:");
     PutError(error);
     Put(" status=");
