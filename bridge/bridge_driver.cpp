@@ -54,8 +54,8 @@ STARTUP_ONLY void StartUp(BridgeRecord& bridge) {
         ExitProgram(0);
     }
 
-    bridge.VideoSegment = VideoCrtcPort() == 0x3B4 ? 0xB000 : 0xB800;
-    VideoSave(bridge.VideoSegment, bridge.SavedScreen);
+    bridge.VideoSegment = VideoSegment();
+    VideoSave(bridge.SavedScreen);
     // Everything we write scrolls in rows 4 to 22; the rest of the screen
     // keeps what the mailer showed.
     ConsoleSetWindow(1, 4, 80, 22);
@@ -105,7 +105,7 @@ void LogTermination(uint16_t code) {
 }
 
 void EndRun(BridgeRecord& bridge) {
-    VideoRestore(bridge.VideoSegment, bridge.SavedScreen);
+    VideoRestore(bridge.SavedScreen);
     // The window stays: these entries land in rows 4 to 22 of the restored screen.
     LogTermination(bridge.ExitCode);
     Text255 message = TextView("Mailer session batch #");

@@ -202,9 +202,13 @@ int ConsoleReadKey();
 // Returns the length, or -1 when input had already ended.
 int ConsoleReadLine(char* out, uint16_t capacity);
 
-// The BIOS data word at 0040h:0063h, the CRT controller's base port:
-// 03B4h on a monochrome adapter, 03D4h on colour.
-uint16_t VideoCrtcPort();
-// Copies the 4000 bytes of the text screen at Segment:0000 (B000h or B800h).
-void VideoSave(uint16_t segment, uint8_t* screen);
-void VideoRestore(uint16_t segment, const uint8_t* screen);
+// The whole text screen as it lies in video memory: a character and an
+// attribute byte per cell, row by row.
+inline constexpr uint16_t ScreenBytes = 4000;
+// The segment of video memory: B000h on a monochrome adapter (the BIOS data
+// word at 0040h:0063h, the CRT controller's base port, is 03B4h), B800h on
+// colour. The host has its own screen and gives B800h.
+uint16_t VideoSegment();
+// Copies the screen into Screen (ScreenBytes), or back from it.
+void VideoSave(uint8_t* screen);
+void VideoRestore(const uint8_t* screen);

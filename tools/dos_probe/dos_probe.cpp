@@ -8,7 +8,7 @@
 //   args                 the arguments as ArgumentAt gives them
 //   argcap,INDEX,CAPACITY  one argument, read with that capacity
 //   tail                 the raw command tail at PSP:80h
-//   path | ver | mem | block | date | time | cwd | crtc | startattr
+//   path | ver | mem | block | date | time | cwd | video | startattr
 //   env,NAME
 //   create,F,TEXT  append,F,TEXT  read,F  open,F,MODE  size,F  trunc,F,N
 //   seek,F,OFFSET,ORIGIN (prints the position and up to 8 bytes from there)
@@ -338,8 +338,8 @@ void Lines() {
 }
 
 void Dump() {
-    static uint8_t screen[4000];
-    VideoSave(VideoCrtcPort() == 0x3B4 ? 0xB000 : 0xB800, screen);
+    static uint8_t screen[ScreenBytes];
+    VideoSave(screen);
     uint16_t handle, done = 0;
     uint16_t error = DosCreate(field[1], handle);
     if (error == 0) {
@@ -470,9 +470,9 @@ void Run() {
         PutText(text);
         return EndLine();
     }
-    if (Is("crtc")) {
-        Put("crtc=");
-        PutHex(VideoCrtcPort(), 4);
+    if (Is("video")) {
+        Put("video=");
+        PutHex(VideoSegment(), 4);
         return EndLine();
     }
     if (Is("startattr")) {
