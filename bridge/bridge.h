@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../common/common.h"
+#include "sections.h"
 #include "session_files.h"
 #include "version.h"
 

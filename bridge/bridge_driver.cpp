@@ -2,7 +2,6 @@
 // run (result conversion, placement, exit code) and the termination entries.
 #include "bridge.h"
 
-#include "../common/resident.h"
 #include "platform.h"
 
 BridgeRecord Bridge;

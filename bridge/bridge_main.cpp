@@ -2,7 +2,6 @@
 // twice per mail session. One run is one batch, stage by stage.
 #include "bridge.h"
 
-#include "../common/resident.h"
 
 // HydraCom gets the memory of our start-up code: all of it runs before RunProtocol.
 RELEASES_STARTUP_CODE;

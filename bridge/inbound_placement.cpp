@@ -11,7 +11,6 @@
 // placed.
 #include "bridge.h"
 
-#include "../common/resident.h"
 #include "platform.h"
 
 static constexpr TextView ReceiveDir(RECEIVE_DIR "\\");

@@ -3,7 +3,6 @@
 // batch #2 has placed what arrived.
 #include "bridge.h"
 
-#include "../common/resident.h"
 #include "platform.h"
 
 void RunProtocol(BridgeRecord& bridge) {
@@ -40,11 +39,11 @@ void RunProtocol(BridgeRecord& bridge) {
     DosExecSwapped(ToCText(ProtocolPath).chars, ToCText(bridge.ProtocolArgs).chars, status, swap);
     bridge.ProtocolStatus = status;
     if (swap == SwapRefused) {
-        Set(message, "Swapping to disk failed, HydraCom runs with less memory");
+        message = TextView("Swapping to disk failed, HydraCom runs with less memory");
         LogLine(message);
     }
 
-    Set(message, "Errorlevel: ");
+    message = TextView("Errorlevel: ");
     Add(message, WordToText(bridge.ProtocolStatus));
     LogLine(message);
 }

@@ -4,7 +4,6 @@
 // xptemp.log with a one-byte placeholder where the directory belongs.
 #include "bridge.h"
 
-#include "../common/resident.h"
 
 // The placeholders of batch #1, one byte each.
 static constexpr TextView FileInboundMark("\xFE");
@@ -64,7 +63,7 @@ __attribute__((noinline)) static void ConvertResultLine(const BridgeRecord& brid
     if (r.length > 0 && r.chars[0] == 'H') status = "Z ";
     if (r.length > 0 && r.chars[0] == 'h') status = "z ";
 
-    Set(line, TextView(status, 2));
+    line = TextView(status, 2);
     AddDateAndTime(line);
     Add(line, "  ");
     TextView word = WordOf(r, 11);
@@ -108,9 +107,9 @@ static void FillPlaceholder(const BridgeRecord& bridge, TextView line, Text255& 
         at = Pos(MailInboundMark, line);
         dir = bridge.MailInbound;
     }
-    Set(filled, line);
+    filled = line;
     if (at == 0) return;
-    Set(filled, Copy(line, 1, at - 1));
+    filled = Copy(line, 1, at - 1);
     Add(filled, dir);
     Add(filled, Copy(line, at + 1, 255));
     if (filled.length > 254) filled.length = 254;

@@ -4,7 +4,6 @@
 // sent at once. In batch #2 it names the two inbound directories.
 #include "bridge.h"
 
-#include "../common/resident.h"
 
 static constexpr TextView SendListName(SEND_LIST_NAME);
 

@@ -2,7 +2,6 @@
 // part of HydraCom's command tail, and tell us the batch and the list name.
 #include "bridge.h"
 
-#include "../common/resident.h"
 #include "platform.h"
 
 // The standard base I/O addresses of COM1 to COM4, as the mailer may name a

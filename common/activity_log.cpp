@@ -4,7 +4,6 @@
 #include "files.h"
 #include "io_error.h"
 #include "platform.h"
-#include "resident.h"
 #include "text.h"
 #include "text_file.h"
 

@@ -1,6 +1,6 @@
 #include "bounded_string.h"
 
-#include "resident.h"
+#include "sections.h"
 
 void AssignText(TextSpan target, TextView source) {
     uint8_t count = source.length < target.capacity ? source.length : target.capacity;

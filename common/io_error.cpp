@@ -2,7 +2,6 @@
 
 #include "activity_log.h"
 #include "platform.h"
-#include "resident.h"
 #include "text.h"
 
 uint16_t IoErrorLatch = 0;

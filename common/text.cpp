@@ -1,6 +1,6 @@
 #include "text.h"
 
-#include "resident.h"
+#include "sections.h"
 
 uint8_t Pos(TextView needle, TextView haystack) {
     if (needle.length == 0 || needle.length > haystack.length) return 0;
@@ -40,19 +40,11 @@ void Insert(TextView source, TextSpan target, int at) {
     AssignText(target, result);
 }
 
-void Append(TextSpan target, TextView tail) {
-    unsigned room = target.capacity - *target.length;
-    unsigned count = tail.length < room ? tail.length : room;
-    __builtin_memmove(target.chars + *target.length, tail.chars, count);
-    *target.length = static_cast<uint8_t>(*target.length + count);
-}
-
 void AddText(Text255& line, const char* chars, unsigned length) {
-    Append(line.Span(), TextView(chars, static_cast<uint8_t>(length)));
-}
-
-STARTUP_ONLY void AppendChar(TextSpan target, char c) {
-    Append(target, TextView(&c, 1));
+    unsigned room = MaxTextLength - line.length;
+    unsigned count = length < room ? length : room;
+    __builtin_memmove(line.chars + line.length, chars, count);
+    line.length = static_cast<uint8_t>(line.length + count);
 }
 
 char UpCase(char c) {

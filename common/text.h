@@ -16,9 +16,15 @@ void Delete(TextSpan text, int from, int count);
 // Inserts Source before position At (at the end when At lies past it); the
 // result is cut to the target's capacity.
 void Insert(TextView source, TextSpan target, int at);
-// Target := Target + Tail, cut to the target's capacity.
-void Append(TextSpan target, TextView tail);
-void AppendChar(TextSpan target, char c);
+
+// Appends Piece to Line, cut at 255: the one way to add text in place. Text
+// of another capacity is built in a Text255 and then assigned, which cuts it.
+// On DOS a TextSpan or a chain of "+" costs a 256-byte temporary at every
+// call site; Add only loads three registers.
+void AddText(Text255& line, const char* chars, unsigned length); // Add's body
+inline void Add(Text255& line, TextView piece) {
+    AddText(line, piece.chars, piece.length);
+}
 
 // a to z become A to Z; every other byte is returned unchanged.
 char UpCase(char c);

@@ -2,7 +2,7 @@
 // cursor through the BIOS, and standard input through DOS.
 #include "dos_runtime.h"
 
-#include "common/resident.h"
+#include "sections.h"
 #include "platform.h"
 
 namespace {

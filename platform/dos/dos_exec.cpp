@@ -1,7 +1,7 @@
 // Starting another program, and the interrupt vectors we take over.
 #include "dos_runtime.h"
 
-#include "common/resident.h"
+#include "sections.h"
 #include "platform.h"
 
 namespace {

@@ -84,7 +84,7 @@ class ResidentReferenceCheck(unittest.TestCase):
     program linked here as the build links ours."""
 
     PROGRAM = """
-#include "common/resident.h"
+#include "sections.h"
 RELEASES_STARTUP_CODE;
 volatile int result;
 extern "C" STARTUP_ONLY void DosRuntimeStart() {}
@@ -103,9 +103,9 @@ void ProgramMain() { Prepare(); AfterTheRun(); }
     def check(self, later):
         source = session.source_dir()
         (self.work / "program.cpp").write_text(self.PROGRAM % later)
-        flags = ["-m16", "-march=i386", "-Os", "-ffreestanding", "-fno-pic", "-fno-pie",
-                 "-fno-asynchronous-unwind-tables", "-fno-exceptions", "-fno-rtti",
-                 "-ffunction-sections", f"-I{source}", f"-I{source / 'platform'}", "-c"]
+        # The DOS build's own compile flags, as CMake wrote them down.
+        flags = (dosbox.build_dir() / "dos" / "cxx-flags.txt").read_text().split("\n")
+        flags = [f for f in flags if f] + [f"-I{source}", f"-I{source / 'platform'}", "-c"]
         for name, path in (("program.o", self.work / "program.cpp"),
                            ("start.o", source / "platform" / "dos" / "dos_start.S")):
             subprocess.run(["g++", *flags, str(path), "-o", str(self.work / name)], check=True)

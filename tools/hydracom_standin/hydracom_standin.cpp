@@ -136,18 +136,22 @@ static TextView LongToText(int32_t n) {
     return Number;
 }
 
-// Target := Target + Text, with blanks in front to fill Width characters.
+// Text appended to Target, with blanks in front to fill Width characters.
+static void AddChar(Text255& line, char c) {
+    Add(line, TextView(&c, 1));
+}
+
 static void AppendPadded(Text255& target, TextView text, unsigned width) {
-    for (unsigned n = text.length; n < width; ++n) AppendChar(target.Span(), ' ');
-    Append(target.Span(), text);
+    for (unsigned n = text.length; n < width; ++n) AddChar(target, ' ');
+    Add(target, text);
 }
 
 static void Join(Text255& target, TextView a, TextView b, TextView c = TextView(),
                  TextView d = TextView()) {
     target = a;
-    Append(target.Span(), b);
-    Append(target.Span(), c);
-    Append(target.Span(), d);
+    Add(target, b);
+    Add(target, c);
+    Add(target, d);
 }
 
 static void Say(TextView a, TextView b = TextView(), TextView c = TextView(),
@@ -226,10 +230,11 @@ static bool FreeInReceiveDir(TextView name) {
 // The first free BAD-XFER.000 to .999 of the receive directory, into Out.
 static void FreeBadXferName(BoundedString<12>& out) {
     for (unsigned n = 0; n <= 999; ++n) {
-        out = "BAD-XFER.";
-        AppendChar(out.Span(), static_cast<char>('0' + n / 100));
-        AppendChar(out.Span(), static_cast<char>('0' + n / 10 % 10));
-        AppendChar(out.Span(), static_cast<char>('0' + n % 10));
+        Text255 name = TextView("BAD-XFER.");
+        AddChar(name, static_cast<char>('0' + n / 100));
+        AddChar(name, static_cast<char>('0' + n / 10 % 10));
+        AddChar(name, static_cast<char>('0' + n % 10));
+        out = name;
         if (FreeInReceiveDir(out)) return;
     }
 }
@@ -247,13 +252,16 @@ static void FreeReceiveName(TextView name, BoundedString<12>& out) {
         base = TextView(name.chars, static_cast<uint8_t>(dot - 1));
         extension = TextView(name.chars + dot, static_cast<uint8_t>(name.length - dot));
     }
-    while (extension.length < 3) AppendChar(extension.Span(), '0');
+    Text255 padded(extension);
+    while (padded.length < 3) AddChar(padded, '0');
+    extension = padded;
     for (unsigned n = 0; n <= 999; ++n) {
         TextView digits = LongToText(static_cast<int32_t>(n));
-        out = base;
-        AppendChar(out.Span(), '.');
-        Append(out.Span(), TextView(extension.chars, static_cast<uint8_t>(3 - digits.length)));
-        Append(out.Span(), digits);
+        Text255 name(base);
+        AddChar(name, '.');
+        Add(name, TextView(extension.chars, static_cast<uint8_t>(3 - digits.length)));
+        Add(name, digits);
+        out = name;
         if (FreeInReceiveDir(out)) return;
     }
     out = name;
@@ -264,18 +272,18 @@ static void FreeReceiveName(TextView name, BoundedString<12>& out) {
 static void WriteResult(char letter, int32_t bytes, TextView cps, TextView errors, TextView name) {
     if (ResultLog.Empty()) return;
     Line = TextView();
-    AppendChar(Line.Span(), letter);
-    AppendChar(Line.Span(), ' ');
+    AddChar(Line, letter);
+    AddChar(Line, ' ');
     AppendPadded(Line, LongToText(bytes), 6);
-    AppendChar(Line.Span(), ' ');
+    AddChar(Line, ' ');
     AppendPadded(Line, LineSpeed, 5);
-    Append(Line.Span(), " bps ");
+    Add(Line, " bps ");
     AppendPadded(Line, cps, 4);
-    Append(Line.Span(), " cps ");
-    Append(Line.Span(), errors);
-    Append(Line.Span(), " errors     0 1024 ");
-    Append(Line.Span(), name);
-    Append(Line.Span(), " -1");
+    Add(Line, " cps ");
+    Add(Line, errors);
+    Add(Line, " errors     0 1024 ");
+    Add(Line, name);
+    Add(Line, " -1");
     AppendLineTo(ResultLog, Line);
 }
 
@@ -298,7 +306,7 @@ static void FailReception(TextView source, TextView name, TextView letter) {
     Join(FromPath, ReceiveDir, partial);
     int32_t bytes = CopyFile(source, FromPath, SizeOf(source) / 2);
     Join(Line, name, " ", LongToText(bytes), " ");
-    Append(Line.Span(), partial);
+    Add(Line, partial);
     Join(ToPath, ReceiveDir, "BAD-XFER.LOG");
     AppendLineTo(ToPath, Line);
     Say("Reception aborted, kept as ", partial, ": ", name);
@@ -366,8 +374,8 @@ static void WriteLineTo(TextView fileName) {
 static void ReportMemory(TextView fileName) {
     uint16_t paragraphs = DosLargestFreeBlock();
     Line = LongToText(paragraphs);
-    AppendChar(Line.Span(), ' ');
-    Append(Line.Span(), LongToText(static_cast<int32_t>(paragraphs) * 16));
+    AddChar(Line, ' ');
+    Add(Line, LongToText(static_cast<int32_t>(paragraphs) * 16));
     WriteLineTo(fileName);
 }
 
@@ -472,9 +480,9 @@ static void ReadCommandTail() {
     uint16_t count = ArgumentCount();
     Line = TextView();
     for (uint16_t i = 1; i <= count; ++i) {
-        if (i > 1) AppendChar(Line.Span(), ' ');
+        if (i > 1) AddChar(Line, ' ');
         ArgumentInto(i, FromPath);
-        Append(Line.Span(), FromPath);
+        Add(Line, FromPath);
     }
     AppendLineTo("HYDTAIL.TXT", Line);
 
