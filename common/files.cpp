@@ -51,7 +51,7 @@ STARTUP_ONLY static void DropComponent(Text255& path) {
 }
 
 STARTUP_ONLY BoundedString<79> ExpandPath(TextView name) {
-    Text255 rest = UpperCaseAscii(name);
+    Text255 rest = UpperCase(name);
     char drive;
     if (rest.length >= 2 && rest.chars[1] == ':') {
         drive = rest.chars[0];

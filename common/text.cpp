@@ -51,9 +51,9 @@ char UpCase(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-Text255 UpperCaseAscii(TextView text) {
+Text255 UpperCase(TextView text, char (*upcase)(char)) {
     Text255 result(text);
-    for (unsigned i = 0; i < result.length; ++i) result.chars[i] = UpCase(result.chars[i]);
+    for (unsigned i = 0; i < result.length; ++i) result.chars[i] = upcase(result.chars[i]);
     return result;
 }
 

@@ -28,8 +28,9 @@ inline void Add(Text255& line, TextView piece) {
 
 // a to z become A to Z; every other byte is returned unchanged.
 char UpCase(char c);
-// Every character through UpCase.
-Text255 UpperCaseAscii(TextView text);
+// Every character of Text through Upcase (UpCase unless told otherwise, the
+// installer's UpcaseGerman, say).
+Text255 UpperCase(TextView text, char (*upcase)(char) = UpCase);
 
 // The decimal value of Text as a signed 32-bit number (an optional sign and
 // digits, nothing else); text that is not such a number gives 0.

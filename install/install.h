@@ -17,9 +17,9 @@ struct InstallRecord {
 
 extern InstallRecord Install;
 
-// Code page 437 upper case: a-z and the German umlauts (81h, 84h, 94h).
+// Code page 437 upper case: a-z and the German umlauts (81h, 84h, 94h); a
+// text through it is UpperCase(Text, UpcaseGerman).
 char UpcaseGerman(char c);
-Text255 UpcaseText(TextView text);
 // XpDir from XP, XPOINT or CROSSPOINT, the first that is set and not empty.
 void LocateCrossPoint();
 

@@ -23,17 +23,11 @@ char UpcaseGerman(char c) {
     }
 }
 
-Text255 UpcaseText(TextView text) {
-    Text255 result(text);
-    for (unsigned i = 0; i < result.length; ++i) result.chars[i] = UpcaseGerman(result.chars[i]);
-    return result;
-}
-
 void LocateCrossPoint() {
     Install.XpDir = EnvironmentValue("XP");
     if (Install.XpDir.Empty()) Install.XpDir = EnvironmentValue("XPOINT");
     if (Install.XpDir.Empty()) Install.XpDir = EnvironmentValue("CROSSPOINT");
-    Install.XpDir = UpcaseText(AddBackslash(Install.XpDir));
+    Install.XpDir = UpperCase(AddBackslash(Install.XpDir), UpcaseGerman);
 }
 
 static bool IsAcceptedKey(char key) {
@@ -63,7 +57,7 @@ static void AskForCrossPoint() {
         Install.XpDir = TextView(line, static_cast<uint8_t>(length > 0 ? length : 0));
         if (FileExists(AddBackslash(Install.XpDir) + "xp.exe")) Install.XpFound = true;
         if (Install.XpDir.Empty()) ExitProgram(0);
-        Install.XpDir = UpcaseText(AddBackslash(Install.XpDir));
+        Install.XpDir = UpperCase(AddBackslash(Install.XpDir), UpcaseGerman);
     }
 }
 

@@ -2,17 +2,16 @@
 // not be taken for a file here either: the same list and the same tests then
 // behave alike on both forms. DOS finds a device under its name in every
 // directory and whatever the extension.
+#include "host_internal.h"
 #include "platform.h"
 
 namespace {
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Base (the last component up to its first ".", Length characters) equals Name.
 bool BaseIs(const char* base, size_t length, const char* name) {
     size_t i = 0;
     for (; i < length && name[i] != '\0'; ++i) {
-        if (Upper(base[i]) != name[i]) return false;
+        if (DosUpper(base[i]) != name[i]) return false;
     }
     return i == length && name[i] == '\0';
 }

@@ -37,6 +37,9 @@ bool CurrentDirectoryOnHost(uint8_t drive, char* out, size_t capacity);
 
 inline constexpr uint16_t NotFound = 0xFFFF;
 
+// DOS's upper case of a name's letter: a to z only, whatever the locale.
+inline char DosUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 // Looks Name up in the host directory Dir: an exact match first, then the
 // first (in byte order) that differs only in letter case and, when
 // WantDirectory, is a directory. Found receives the name as it is on disk.

@@ -52,16 +52,14 @@ uint64_t useCounter = 0;
 
 char* NameOf(NameNode* node) { return reinterpret_cast<char*>(node + 1); }
 
-char Folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 uint32_t FoldedHash(const char* name) {
     uint32_t hash = 2166136261u;
-    for (const char* p = name; *p != '\0'; ++p) hash = (hash ^ static_cast<unsigned char>(Folded(*p))) * 16777619u;
+    for (const char* p = name; *p != '\0'; ++p) hash = (hash ^ static_cast<unsigned char>(DosUpper(*p))) * 16777619u;
     return hash;
 }
 
 bool SameFolded(const char* a, const char* b) {
-    for (; *a != '\0' && Folded(*a) == Folded(*b); ++a, ++b) {
+    for (; *a != '\0' && DosUpper(*a) == DosUpper(*b); ++a, ++b) {
     }
     return *a == *b;
 }

@@ -320,7 +320,7 @@ static void SendFile(TextView path, char letter, TextView cps, TextView errors) 
     }
     int32_t bytes = SizeOf(path);
     Say("Sent ", path, " bytes: ", LongToText(bytes));
-    FromPath = UpperCaseAscii(path);
+    FromPath = UpperCase(path);
     WriteResult(letter, bytes, cps, errors, FromPath);
 }
 
@@ -413,7 +413,7 @@ static void RunCommand(TextView line) {
     unsigned restStart = WordStart(line, 2);
     Rest = TextView(line.chars + restStart, static_cast<uint8_t>(line.length - restStart));
     Text255& command = Words[0];
-    command = UpperCaseAscii(command);
+    command = UpperCase(command);
     if (command == "RECV") {
         Receive(Words[1], Words[2], Words[3], Words[4]);
     } else if (command == "FAIL") {
@@ -436,7 +436,7 @@ static void RunCommand(TextView line) {
     } else if (command == "DAMAGE" || command == "TRUNCATE") {
         HarmFile(Words[1], command == "TRUNCATE");
     } else if (command == "XMS") {
-        HarmExtendedMemory(UpperCaseAscii(Words[1]) == "SHRINK");
+        HarmExtendedMemory(UpperCase(Words[1]) == "SHRINK");
     } else if (command == "PARENT") {
         WriteNumber(Words[1], ParentSegment());
     } else if (command == "INTERRUPT") {
@@ -490,7 +490,7 @@ static void ReadCommandTail() {
     BoundedString<10> line;
     for (uint16_t i = 1; i <= count; ++i) {
         ArgumentInto(i, FromPath);
-        BoundedString<3> key = UpperCaseAscii(FromPath);
+        BoundedString<3> key = UpperCase(FromPath);
         ArgumentInto(static_cast<uint16_t>(i + 1), ToPath);
         if (key == "SEN") {
             FirstSendArgument = static_cast<uint16_t>(i + 1);
