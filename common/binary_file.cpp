@@ -4,14 +4,12 @@
 #include "platform.h"
 #include "text.h"
 
-uint8_t FileMode = OpenReadWrite;
-
-void BinaryOpen(BinaryFile& file, TextView path) {
+void BinaryOpen(BinaryFile& file, TextView path, uint8_t mode) {
     file.isOpen = false;
     if (IoErrorLatch != 0) return;
     // A character device is no file: it counts as missing.
     CText name = ToCText(path);
-    uint16_t error = DosIsDevice(name.chars) ? ErrorFileNotFound : DosOpen(name.chars, FileMode, file.handle);
+    uint16_t error = DosIsDevice(name.chars) ? ErrorFileNotFound : DosOpen(name.chars, mode, file.handle);
     NoteIoError(error);
     file.isOpen = error == 0;
 }

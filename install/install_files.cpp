@@ -104,9 +104,7 @@ void CopyToTarget(TextView name) {
     Text255 targetName = Install.XpDir + name;
     BinaryFile source;
     BinaryFile target;
-    FileMode = OpenRead;
-    BinaryOpen(source, name);
-    FileMode = OpenReadWrite;
+    BinaryOpen(source, name, OpenRead);
     CheckIo("CopyToTarget/open", name);
     BinaryCreate(target, targetName);
     CheckIo("CopyToTarget/create", targetName);

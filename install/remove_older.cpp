@@ -23,9 +23,7 @@ void MoveToBackup(TextView name) {
 
 int32_t FileSizeOf(TextView path) {
     BinaryFile file;
-    FileMode = OpenRead;
-    BinaryOpen(file, path);
-    FileMode = OpenReadWrite;
+    BinaryOpen(file, path, OpenRead);
     CheckIo("FileSizeOf/open", path);
     int32_t size = BinarySize(file);
     CheckIo("FileSizeOf/size", path);

@@ -33,7 +33,6 @@ protected:
         Install.Removed = false;
         Install.CopyMissed = false;
         IoResult();
-        FileMode = OpenReadWrite;
     }
     void Put(const Files& files, const std::string& dir = "XP") {
         for (const auto& [name, bytes] : files) Write(dir + "/" + name, bytes);
@@ -209,7 +208,6 @@ TEST_F(InstallTree, CopiesOfAnySizeArriveByteForByte) {
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "Copying QUORVIX.EXE\r\n");
         ASSERT_EQ(IoErrorLatch, 0) << size;
         EXPECT_TRUE(Read("XP/QUORVIX.EXE") == bytes) << "size " << size;
-        EXPECT_EQ(FileMode, OpenReadWrite);
     }
 }
 

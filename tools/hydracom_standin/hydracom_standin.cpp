@@ -182,9 +182,7 @@ static void AppendLineTo(TextView fileName, TextView text) {
 
 static int32_t SizeOf(TextView path) {
     BinaryFile file;
-    FileMode = OpenRead;
-    BinaryOpen(file, path);
-    FileMode = OpenReadWrite;
+    BinaryOpen(file, path, OpenRead);
     CheckIo("SizeOf/open", path);
     int32_t size = BinarySize(file);
     CheckIo("SizeOf/size", path);
@@ -198,9 +196,7 @@ static int32_t SizeOf(TextView path) {
 static int32_t CopyFile(TextView source, TextView target, int32_t limit) {
     BinaryFile from;
     BinaryFile to;
-    FileMode = OpenRead;
-    BinaryOpen(from, source);
-    FileMode = OpenReadWrite;
+    BinaryOpen(from, source, OpenRead);
     CheckIo("CopyFile/open", source);
     BinaryCreate(to, target);
     CheckIo("CopyFile/create", target);
