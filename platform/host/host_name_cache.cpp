@@ -227,16 +227,21 @@ Listing* ListingOf(const char* dir) {
     return ReadListing(*oldest, dir, info) ? oldest : nullptr;
 }
 
-bool IsDirectory(const char* dir, const char* name) {
-    char full[PATH_MAX];
+// Dir + "/" + Name into Full (PATH_MAX); false when it does not fit.
+bool JoinPath(const char* dir, const char* name, char* full) {
     size_t dirLength = strlen(dir);
     size_t nameLength = strlen(name);
-    if (dirLength + 1 + nameLength + 1 > sizeof full) return false;
+    if (dirLength + 1 + nameLength + 1 > PATH_MAX) return false;
     memcpy(full, dir, dirLength);
     full[dirLength] = '/';
     memcpy(full + dirLength + 1, name, nameLength + 1);
+    return true;
+}
+
+bool IsDirectory(const char* dir, const char* name) {
+    char full[PATH_MAX];
     struct stat info;
-    return stat(full, &info) == 0 && S_ISDIR(info.st_mode);
+    return JoinPath(dir, name, full) && stat(full, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // The first name in byte order that equals Name but for letter case (and is
@@ -279,16 +284,11 @@ void ForgetDirectoryListings() {
 
 uint16_t FindEntryName(const char* dir, const char* name, bool wantDirectory, char* found) {
     char full[PATH_MAX];
-    size_t dirLength = strlen(dir);
-    size_t nameLength = strlen(name);
-    if (dirLength + 1 + nameLength + 1 > sizeof full) return NotFound;
-    memcpy(full, dir, dirLength);
-    full[dirLength] = '/';
-    memcpy(full + dirLength + 1, name, nameLength + 1);
+    if (!JoinPath(dir, name, full)) return NotFound;
     struct stat info;
     bool exists = wantDirectory ? stat(full, &info) == 0 && S_ISDIR(info.st_mode) : lstat(full, &info) == 0;
     if (exists) {
-        memcpy(found, name, nameLength + 1);
+        memcpy(found, name, strlen(name) + 1);
         return 0;
     }
     if (Listing* listing = ListingOf(dir)) return LookUpInListing(*listing, name, wantDirectory, found);
