@@ -3,6 +3,9 @@
 #pragma once
 
 #include "../common/common.h"
+#include "sections.h"
+#include "session_files.h"
+#include "version.h"
 
 // Everything one run knows, zero-filled at start and passed to every stage.
 struct BridgeRecord {
@@ -16,6 +19,10 @@ struct BridgeRecord {
     BoundedString<79> FileInbound;     // every other received file goes here
     uint16_t ExitCode;                 // our exit code, 0 until a stage sets it
     uint16_t ProtocolStatus;           // HydraCom's exit status as DOS reports it
+    // Batch #2: the inbound directory is CrossPoint's own (or the bridge's
+    // home), however the list wrote it. Received files never replace ours there.
+    bool MailInboundIsCrossPoint;
+    bool FileInboundIsCrossPoint;
 };
 
 extern BridgeRecord Bridge;
@@ -34,21 +41,72 @@ extern const BoundedString<2> DayTable[7];
 inline constexpr uint16_t ExitNoProtocol = 13;
 inline constexpr uint16_t ExitNoFreeName = 99;
 
-// Stages, in the order of a run.
-void StartUp(BridgeRecord& bridge);            // bridge_driver.cpp
-void TranslateArguments(BridgeRecord& bridge); // translate_arguments.cpp
-void ConvertTransferList(BridgeRecord& bridge); // transfer_list.cpp
-void RunProtocol(BridgeRecord& bridge);        // protocol_run.cpp
-void FinishRun(BridgeRecord& bridge);          // bridge_driver.cpp
-void ConvertResultLog(BridgeRecord& bridge);   // result_log.cpp
-void PlaceInboundFiles(BridgeRecord& bridge);  // inbound_placement.cpp
-void EndRun(BridgeRecord& bridge);             // bridge_driver.cpp
+// The stages, in the order ProgramMain runs them. Each says what it reads,
+// writes, creates and deletes; an operation is strict (a failure ends the run
+// with "Runtime error NNN at ...", the DOS error number as exit code) unless
+// the contract calls it tolerant.
+
+// bridge_driver.cpp. No arguments or "?" in the first: the banner, exit 0,
+// nothing else touched. Otherwise saves the screen, opens the window (rows 4
+// to 22), sets ProtocolPath (here or $QUORVIX), HomeDir, LogDir (LOGDIR of
+// xpoint.cfg, which must exist: error 2) and the log file; logs the start.
+void StartUp(BridgeRecord& bridge);
+// translate_arguments.cpp. Reads the arguments; sets ProtocolArgs (the first
+// part of the command tail), FirstBatch and ListName. Never fails.
+void TranslateArguments(BridgeRecord& bridge);
+// transfer_list.cpp. Reads the list ListName (missing: logged, error 2).
+// Batch #1 creates quorvix.par, one full path a line, and sets RequestName;
+// batch #2 sets MailInbound and FileInbound.
+void ConvertTransferList(BridgeRecord& bridge);
+// bridge_driver.cpp. Completes the command tail (" rec hydtemp\ sen ..."),
+// notes whether the inbound directories are CrossPoint's own and logs the
+// batch's start.
+void StartBatch(BridgeRecord& bridge);
+// protocol_run.cpp. Batch #1 creates HYDTEMP (tolerant). Runs HydraCom with
+// ProtocolArgs, which creates qvx~temp.log and receives into HYDTEMP; sets
+// ProtocolStatus. HydraCom missing: logged, EndRun, exit 13.
+void RunProtocol(BridgeRecord& bridge);
+// result_log.cpp. Reads and deletes qvx~temp.log (missing: logged, error 2);
+// creates zmtemp.log. Batch #1 creates xptemp.log with the received files'
+// lines and overwrites MailInbound and FileInbound with placeholders; batch
+// #2 reads, merges and deletes it (missing: error 2).
+void ConvertResultLog(BridgeRecord& bridge);
+// inbound_placement.cpp, batch #2 only. Deletes quorvix.par (missing: error
+// 2), moves HYDTEMP's files into MailInbound and FileInbound, removes HYDTEMP
+// (tolerant). A file that cannot be placed stays in HYDTEMP and is logged;
+// after the rest the first such failure ends the run (its error, or 99).
+void PlaceInboundFiles(BridgeRecord& bridge);
+// bridge_driver.cpp. Maps ProtocolStatus to ExitCode (0 stays 0, 1 and 255
+// give 1), calls EndRun and exits with ExitCode unless it is 0.
+void FinishRun(BridgeRecord& bridge);
+// bridge_driver.cpp. Restores the screen and logs the end (tolerant, as
+// every log entry): the exit code, the batch, an empty line after batch #2.
+void EndRun(BridgeRecord& bridge);
 
 // The characters of S from position From up to, not including, the first
 // blank or ",", or to the end; empty when From lies beyond the end.
 Text255 PickToken(TextView s, int from);
 // The N-th blank-separated word of R (see result_log.cpp for the exact rule).
 Text255 NthWord(TextView r, int n);
+// The first received file that could not be placed, and why: a DOS error
+// number or ExitNoFreeName; Code 0 while there is none.
+struct PlacementFailure {
+    uint16_t code = 0;
+    BoundedString<12> name;
+};
+// Rules of MoveInbound: TargetDir is CrossPoint's own directory (no older
+// file is pushed aside, programs are not placed at all); names that the mail
+// masks take are passed over (they are left from the mail passes).
+inline constexpr uint8_t IntoCrossPoint = 1;
+inline constexpr uint8_t SkipMail = 2;
 // Moves every entry of SourceDir matching Mask into TargetDir, keeping an
-// older file of the same name under a new last character.
-void MoveInbound(TextView mask, TextView sourceDir, TextView targetDir, uint8_t attributes);
+// older file of the same name under a new last character. A file that cannot
+// be placed stays in SourceDir with a log entry and is recorded in Failure;
+// only a move to another drive ends the run at once.
+void MoveInbound(TextView mask, TextView sourceDir, TextView targetDir, uint8_t attributes, uint8_t rules,
+                 PlacementFailure& failure);
+// True when files given the directory Prefix land in CrossPoint's directory
+// (the current one) or the bridge's home (start-up only).
+bool IsCrossPointDirectory(TextView prefix);
+// Logs "Quorvix " + the version + " terminated. Errorlevel: " + Code.
+void LogTermination(uint16_t code);

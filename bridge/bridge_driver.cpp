@@ -2,7 +2,6 @@
 // run (result conversion, placement, exit code) and the termination entries.
 #include "bridge.h"
 
-#include "../common/resident.h"
 #include "platform.h"
 
 BridgeRecord Bridge;
@@ -14,8 +13,6 @@ const BoundedString<1> BatchLabel[2] = {"2", "1"};
 
 const BoundedString<2> DayTable[7] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
 
-static const char Version[] = "2.201";
-
 // No arguments, or a "?" in the first: the banner is all we do.
 STARTUP_ONLY static bool WantsBanner() {
     if (ArgumentCount() == 0) return true;
@@ -26,9 +23,28 @@ STARTUP_ONLY static bool WantsBanner() {
 
 STARTUP_ONLY static void ShowBanner() {
     WriteLineEnd();
-    WriteLine("Quorvix v2.201, released 6.08.96");
+    WriteLine("Quorvix v" QUORVIX_VERSION ", released " QUORVIX_RELEASED);
     WriteLine("Hydra bridge for CrossPoint's Fido mailer, by the Quorvix developers");
     WriteLineEnd();
+}
+
+// The directory a file lands in when Prefix is put in front of its name.
+STARTUP_ONLY static Text255 LandingDirectory(TextView prefix) {
+    Text255 path(ExpandPath(prefix + "X"));
+    unsigned cut = path.length;
+    while (cut > 0 && path.chars[cut - 1] != '\\') --cut;
+    path.length = static_cast<uint8_t>(cut);
+    return path;
+}
+
+STARTUP_ONLY bool IsCrossPointDirectory(TextView prefix) {
+    // However the list writes it: empty, ".\", "c:\xp", with a trailing
+    // backslash or without one (the prefix then ends in the name of
+    // CrossPoint's directory itself).
+    Text255 here = AddBackslash(ExpandPath("."));
+    Text255 landing = LandingDirectory(prefix);
+    Text255 named = AddBackslash(ExpandPath(prefix));
+    return landing == here || named == here || landing == HomeDir || named == HomeDir;
 }
 
 STARTUP_ONLY void StartUp(BridgeRecord& bridge) {
@@ -37,8 +53,8 @@ STARTUP_ONLY void StartUp(BridgeRecord& bridge) {
         ExitProgram(0);
     }
 
-    bridge.VideoSegment = VideoCrtcPort() == 0x3B4 ? 0xB000 : 0xB800;
-    VideoSave(bridge.VideoSegment, bridge.SavedScreen);
+    bridge.VideoSegment = VideoSegment();
+    VideoSave(bridge.SavedScreen);
     // Everything we write scrolls in rows 4 to 22; the rest of the screen
     // keeps what the mailer showed.
     ConsoleSetWindow(1, 4, 80, 22);
@@ -48,29 +64,31 @@ STARTUP_ONLY void StartUp(BridgeRecord& bridge) {
     // is really there is found out just before it is needed.
     if (!FileExists(ProtocolPath)) ProtocolPath = AddBackslash(EnvironmentValue("QUORVIX")) + "hydracom.exe";
     HomeDir = OwnDirectory();
-    LogDir = ReadConfigValue("LOGDIR", "xpoint.cfg");
-    LogFileName = LogDir + "quorvix.log";
+    LogDir = ReadConfigValue("LOGDIR", CROSSPOINT_CONFIG_NAME);
+    LogFileName = LogDir + ACTIVITY_LOG_NAME;
     LogPrefix = "[Quorvix] ";
 
-    LogLine(TextView("Path to Quorvix version ") + Version + ": " + HomeDir);
+    LogLine(TextView("Path to Quorvix version " QUORVIX_VERSION ": ") + HomeDir);
     WriteLine(TextView("Logfile:") + LogFileName);
+}
 
-    TranslateArguments(bridge);
-    ConvertTransferList(bridge);
+STARTUP_ONLY void StartBatch(BridgeRecord& bridge) {
+    if (!bridge.FirstBatch) {
+        bridge.MailInboundIsCrossPoint = IsCrossPointDirectory(bridge.MailInbound);
+        bridge.FileInboundIsCrossPoint = IsCrossPointDirectory(bridge.FileInbound);
+    }
 
     // Batch #1 sends the file request at once, batch #2 what the mailer listed
     // in batch #1; both receive into HYDTEMP.
     if (bridge.FirstBatch) {
-        bridge.ProtocolArgs = bridge.ProtocolArgs + " rec hydtemp\\ sen " + bridge.RequestName;
+        bridge.ProtocolArgs = bridge.ProtocolArgs + " rec " RECEIVE_DIR_ARGUMENT " sen " + bridge.RequestName;
     } else {
-        bridge.ProtocolArgs = bridge.ProtocolArgs + " rec hydtemp\\ sen @quorvix.par";
+        bridge.ProtocolArgs = bridge.ProtocolArgs + " rec " RECEIVE_DIR_ARGUMENT " sen @" SEND_LIST_NAME;
     }
     LogLine(TextView("Starting mailer session batch #") + BatchLabel[bridge.FirstBatch]);
 }
 
 void FinishRun(BridgeRecord& bridge) {
-    ConvertResultLog(bridge);
-    if (!bridge.FirstBatch) PlaceInboundFiles(bridge);
     // HydraCom's 0 is done, 1 and 255 a failed transfer; any other status
     // (2, or one of 256 and more for a HydraCom that was stopped) counts as done.
     if (bridge.ProtocolStatus == 0) bridge.ExitCode = 0;
@@ -79,15 +97,17 @@ void FinishRun(BridgeRecord& bridge) {
     if (bridge.ExitCode != 0) ExitProgram(bridge.ExitCode);
 }
 
-void EndRun(BridgeRecord& bridge) {
-    VideoRestore(bridge.VideoSegment, bridge.SavedScreen);
-    // The window stays: these entries land in rows 4 to 22 of the restored screen.
-    Text255 message = TextView("Quorvix ");
-    Add(message, Version);
-    Add(message, " terminated. Errorlevel: ");
-    Add(message, WordToText(bridge.ExitCode));
+void LogTermination(uint16_t code) {
+    Text255 message = TextView("Quorvix " QUORVIX_VERSION " terminated. Errorlevel: ");
+    Add(message, WordToText(code));
     LogLine(message);
-    Set(message, "Mailer session batch #");
+}
+
+void EndRun(BridgeRecord& bridge) {
+    VideoRestore(bridge.SavedScreen);
+    // The window stays: these entries land in rows 4 to 22 of the restored screen.
+    LogTermination(bridge.ExitCode);
+    Text255 message = TextView("Mailer session batch #");
     Add(message, BatchLabel[bridge.FirstBatch]);
     Add(message, " terminated.");
     LogLine(message);

@@ -1,13 +1,18 @@
-// quorvix: started by CrossPoint's Fido mailer in place of its Zmodem driver.
+// quorvix: started by CrossPoint's Fido mailer in place of its Zmodem driver,
+// twice per mail session. One run is one batch, stage by stage.
 #include "bridge.h"
 
-#include "../common/resident.h"
 
-// HydraCom gets the memory of our start-up code: all of it runs in StartUp.
+// HydraCom gets the memory of our start-up code: all of it runs before RunProtocol.
 RELEASES_STARTUP_CODE;
 
 void ProgramMain() {
-    StartUp(Bridge);   // also translates the options and the transfer list
-    RunProtocol(Bridge);
-    FinishRun(Bridge); // exits itself unless the exit code is 0
+    StartUp(Bridge);                                   // banner and exit, or screen, paths, log
+    TranslateArguments(Bridge);                        // the mailer's options, batch, list name
+    ConvertTransferList(Bridge);                       // quorvix.par, or the inbound directories
+    StartBatch(Bridge);                                // the command tail completed
+    RunProtocol(Bridge);                               // HydraCom, its status
+    ConvertResultLog(Bridge);                          // zmtemp.log, xptemp.log
+    if (!Bridge.FirstBatch) PlaceInboundFiles(Bridge); // HYDTEMP into the inbound directories
+    FinishRun(Bridge);                                 // exit code, screen, end of the log
 }

@@ -2,12 +2,18 @@
 // zmtemp.log already says they are: mail to MailInbound, the rest to
 // FileInbound. Each move is a rename, so a file lies whole either in HYDTEMP
 // or in its inbound directory, whatever ends the run.
+//
+// What a remote sends is not to be trusted, and neither is a list that points
+// an inbound directory at CrossPoint's own: there a received file never
+// pushes one of ours aside, and programs stay in HYDTEMP. A file that cannot
+// be placed stays in HYDTEMP with a log entry that says why, and never holds
+// back the files after it; the run ends with that failure once the rest are
+// placed.
 #include "bridge.h"
 
-#include "../common/resident.h"
 #include "platform.h"
 
-static constexpr TextView ReceiveDir("HYDTEMP\\");
+static constexpr TextView ReceiveDir(RECEIVE_DIR "\\");
 
 // Dir + Name, the path of an entry.
 static Text255 PathOf(TextView dir, TextView name) {
@@ -16,71 +22,134 @@ static Text255 PathOf(TextView dir, TextView name) {
     return path;
 }
 
-// The name an older inbound file moves to: Name with its last character
-// replaced by "1" to "9", then "A" to "Z", the first that is free.
-static BoundedString<12> FreeAlternative(TextView targetDir, TextView name) {
-    BoundedString<12> alt(name);
-    alt.chars[alt.length - 1] = '1';
-    while (FileExists(PathOf(targetDir, alt))) {
-        char& last = alt.chars[alt.length - 1];
-        last = last == '9' ? 'A' : static_cast<char>(last + 1);
-        // All 35 taken: the new file stays in HYDTEMP for a later session.
-        if (last > 'Z') ExitProgram(ExitNoFreeName);
-    }
-    return alt;
-}
-
-// With no inbound directory the files land in CrossPoint's own directory.
-// There a received program, or a file that we or the mailer read there, must
-// not take the place of ours (a caller could plant a QUORVIX.EXE that the
-// mailer would run next time): it stays in HYDTEMP, and the log says so.
-static bool SameName(TextView name, const char* upper) {
-    TextView other(upper);
-    if (name.length != other.length) return false;
+// Name equals Other, without regard to case.
+static bool SameName(TextView name, const char* other) {
+    TextView text(other);
+    if (name.length != text.length) return false;
     for (unsigned i = 0; i < name.length; ++i) {
-        char c = name.chars[i];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c != other.chars[i]) return false;
+        if (UpCase(name.chars[i]) != UpCase(text.chars[i])) return false;
     }
     return true;
 }
 
-static bool WouldReplaceOurs(TextView targetDir, TextView name) {
-    if (targetDir.length != 0) return false;
-    static const char* const ours[] = {"ZMTEMP.LOG", "XPTEMP.LOG", "QVX~TEMP.LOG", "XPOINT.CFG",
-                                       "QUORVIX.LOG"};
+// In CrossPoint's directory a received program or overlay, or a file that we
+// or the mailer read there, never lands: a caller could plant a QUORVIX.EXE
+// that the mailer runs next time, or results for the next run to read.
+static bool KeptOutOfCrossPoint(TextView name) {
+    static const char* const ours[] = {ZMODEM_LOG_NAME, DEFERRED_LOG_NAME, RESULT_LOG_NAME,
+                                       CROSSPOINT_CONFIG_NAME, ACTIVITY_LOG_NAME};
     for (const char* own : ours) {
         if (SameName(name, own)) return true;
     }
     uint8_t dot = Pos(".", name);
     if (dot == 0) return false;
     TextView extension(name.chars + dot, static_cast<uint8_t>(name.length - dot));
-    return SameName(extension, "EXE") || SameName(extension, "COM") || SameName(extension, "BAT");
+    static const char* const programs[] = {"EXE", "COM", "BAT", "OVR", "SYS"};
+    for (const char* program : programs) {
+        if (SameName(extension, program)) return true;
+    }
+    return false;
 }
 
-void MoveInbound(TextView mask, TextView sourceDir, TextView targetDir, uint8_t attributes) {
+// The name an older inbound file moves to: Name with its last character
+// replaced by "1" to "9", then "A" to "Z", the first that is free; empty when
+// all 35 are taken.
+static BoundedString<12> FreeAlternative(TextView targetDir, TextView name) {
+    BoundedString<12> alt(name);
+    alt.chars[alt.length - 1] = '1';
+    while (FileExists(PathOf(targetDir, alt))) {
+        char& last = alt.chars[alt.length - 1];
+        last = last == '9' ? 'A' : static_cast<char>(last + 1);
+        if (last > 'Z') return BoundedString<12>();
+    }
+    return alt;
+}
+
+// Name stays in HYDTEMP: the log says so, and why when Why is not empty. A
+// failure (Code not 0) is kept when it is the first, to end the run with.
+static void LeaveInReceiveDir(TextView name, TextView why, uint16_t code, PlacementFailure& failure) {
+    Text255 entry = TextView("Left in " RECEIVE_DIR ": ");
+    Add(entry, name);
+    if (why.length > 0) {
+        Add(entry, " (");
+        Add(entry, why);
+        Add(entry, ")");
+    }
+    LogLine(entry);
+    if (code != 0 && failure.code == 0) {
+        failure.code = code;
+        failure.name = name;
+    }
+}
+
+// A rename, tolerant: its error, 0 when it went through.
+static uint16_t TryRename(TextView from, TextView to) {
+    RenameFile(from, to);
+    return IoResult();
+}
+
+// Moves one received file. The rename itself finds out whether the name is
+// taken (DOS never lets a rename replace a file), so a file that lands on a
+// free name costs one lookup of the target, not two.
+static void PlaceFile(TextView name, TextView source, TextView targetDir, uint8_t rules,
+                      PlacementFailure& failure) {
+    Text255 target = PathOf(targetDir, name);
+    uint16_t error = TryRename(source, target);
+    if (error == 0) return;
+    // Another drive refuses every later file the same way: that ends the run now.
+    if (error == ErrorNotSameDevice) RuntimeError(error, "MoveInbound/rename", source);
+    TextView why = "the move was refused";
+    if (EntryExists(target)) {
+        if (!FileExists(target)) {
+            why = "a directory has that name";
+        } else if (rules & IntoCrossPoint) {
+            // Never one of CrossPoint's own files pushed aside.
+            why = TextView();
+            error = 0;
+        } else {
+            // An older file of the same name moves aside and the new one takes its name.
+            BoundedString<12> alt = FreeAlternative(targetDir, name);
+            if (alt.Empty()) {
+                why = "no free name to keep the older file";
+                error = ExitNoFreeName;
+            } else {
+                error = TryRename(target, PathOf(targetDir, alt));
+                if (error == 0) error = TryRename(source, target);
+                if (error == 0) return;
+            }
+        }
+    }
+    LeaveInReceiveDir(name, why, error, failure);
+}
+
+// A name that the mail masks (*.MO? to *.SU?, *.PKT) take.
+static bool IsMailName(TextView name) {
+    uint8_t dot = Pos(".", name);
+    unsigned length = dot == 0 ? 0 : name.length - dot;
+    const char* extension = name.chars + dot;
+    if (length == 3 && SameName(TextView(extension, 3), "PKT")) return true;
+    if (length < 2 || length > 3) return false;
+    for (const BoundedString<2>& day : DayTable) {
+        if (UpCase(extension[0]) == day.chars[0] && UpCase(extension[1]) == day.chars[1]) return true;
+    }
+    return false;
+}
+
+void MoveInbound(TextView mask, TextView sourceDir, TextView targetDir, uint8_t attributes, uint8_t rules,
+                 PlacementFailure& failure) {
     DosFindData found;
     uint16_t error = DosFindFirst(ToCText(PathOf(sourceDir, mask)).chars, attributes, found);
-    while (error == 0) {
-        BoundedString<12> name(found.name);
-        // HydraCom's failed receptions stay where they are.
-        if (name.length > 0 && Pos("BAD-XFER", name) == 0 && WouldReplaceOurs(targetDir, name)) {
-            Text255 entry = TextView("Left in HYDTEMP: ");
-            Add(entry, name);
-            LogLine(entry);
-        } else if (name.length > 0 && Pos("BAD-XFER", name) == 0) {
-            // An older file of the same name moves aside first; the new one
-            // takes its name.
-            Text255 target = PathOf(targetDir, name);
-            if (FileExists(target)) {
-                RenameFile(target, PathOf(targetDir, FreeAlternative(targetDir, name)));
-                CheckIo("MoveInbound/rename", target);
-            }
-            Text255 source = PathOf(sourceDir, name);
-            RenameFile(source, target);
-            CheckIo("MoveInbound/rename", source);
+    for (; error == 0; error = DosFindNext(found)) {
+        TextView name(found.name);
+        // HydraCom's failed receptions stay where they are, and so does mail
+        // that the mail passes could not place.
+        if (name.length == 0 || Pos("BAD-XFER", name) != 0) continue;
+        if ((rules & SkipMail) && IsMailName(name)) continue;
+        if ((rules & IntoCrossPoint) && KeptOutOfCrossPoint(name)) {
+            LeaveInReceiveDir(name, TextView(), 0, failure);
+            continue;
         }
-        error = DosFindNext(found);
+        PlaceFile(name, PathOf(sourceDir, name), targetDir, rules, failure);
     }
 }
 
@@ -89,17 +158,27 @@ void PlaceInboundFiles(BridgeRecord& bridge) {
     // moves: with no download directory the files land in CrossPoint's
     // directory, and a received QUORVIX.PAR would otherwise take the list's
     // name and then be deleted in its place.
-    DeleteFile("quorvix.par");
-    CheckIo("PlaceInboundFiles/delete", "quorvix.par");
+    DeleteFile(SEND_LIST_NAME);
+    CheckIo("PlaceInboundFiles/delete", SEND_LIST_NAME);
+    PlacementFailure failure;
+    uint8_t mailRules = bridge.MailInboundIsCrossPoint ? IntoCrossPoint : 0;
     for (const BoundedString<2>& day : DayTable) {
         Text255 mask = TextView("*.");
         Add(mask, day);
         Add(mask, "?");
-        MoveInbound(mask, ReceiveDir, bridge.MailInbound, 0x3F);
+        MoveInbound(mask, ReceiveDir, bridge.MailInbound, 0x3F, mailRules, failure);
     }
-    MoveInbound("*.PKT", ReceiveDir, bridge.MailInbound, 0x3F);
-    MoveInbound("*.*", ReceiveDir, bridge.FileInbound, 0x27);
+    MoveInbound("*.PKT", ReceiveDir, bridge.MailInbound, 0x3F, mailRules, failure);
+    // What is left of the mail stays: zmtemp.log has it in the mail inbound.
+    MoveInbound("*.*", ReceiveDir, bridge.FileInbound, 0x27,
+                static_cast<uint8_t>(SkipMail | (bridge.FileInboundIsCrossPoint ? IntoCrossPoint : 0)), failure);
     // Fails, unreported, while anything is left in it (a BAD-XFER file, say).
-    RemoveDirectory("HydTemp");
+    RemoveDirectory(RECEIVE_DIR);
     IoResult();
+    // Everything that could be placed is; now the first failure ends the run.
+    if (failure.code == ExitNoFreeName) {
+        LogTermination(ExitNoFreeName);
+        ExitProgram(ExitNoFreeName);
+    }
+    if (failure.code != 0) RuntimeError(failure.code, "MoveInbound/rename", PathOf(ReceiveDir, failure.name));
 }

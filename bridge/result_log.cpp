@@ -4,7 +4,6 @@
 // xptemp.log with a one-byte placeholder where the directory belongs.
 #include "bridge.h"
 
-#include "../common/resident.h"
 
 // The placeholders of batch #1, one byte each.
 static constexpr TextView FileInboundMark("\xFE");
@@ -12,17 +11,9 @@ static constexpr TextView MailInboundMark("\xFA");
 
 // Built at compile time: a TextView made from a char array at run time costs
 // a call each time on DOS.
-static constexpr TextView ResultLogName("qvx~temp.log");
-static constexpr TextView ZmodemLogName("zmtemp.log");
-static constexpr TextView DeferredLogName("xptemp.log");
-
-// Count characters of S from position From, as Copy gives them, but in place.
-static TextView Part(TextView s, int from, int count) {
-    if (from < 1) from = 1;
-    if (count <= 0 || from > s.length) return TextView();
-    int available = s.length - from + 1;
-    return TextView(s.chars + from - 1, static_cast<uint8_t>(count < available ? count : available));
-}
+static constexpr TextView ResultLogName(RESULT_LOG_NAME);
+static constexpr TextView ZmodemLogName(ZMODEM_LOG_NAME);
+static constexpr TextView DeferredLogName(DEFERRED_LOG_NAME);
 
 // Words are runs of non-blanks; tabs are part of a word. A one-character word
 // at the very end of R reads as empty; HydraCom's lines end in "-1", so no
@@ -37,7 +28,7 @@ static TextView WordOf(TextView r, int n) {
     if (i + 1 > r.length) return TextView();
     int end = i;
     while (end <= r.length && r.chars[end - 1] != ' ') ++end;
-    return Part(r, i, end - i);
+    return Copy(r, i, end - i);
 }
 
 Text255 NthWord(TextView r, int n) {
@@ -49,16 +40,16 @@ Text255 NthWord(TextView r, int n) {
 // characters.
 static bool IsMail(TextView name) {
     int dot = Pos(".", name);
-    if (Part(name, dot + 1, 3) == TextView("PKT")) return true;
-    TextView day = Part(name, dot + 1, 2);
+    if (Copy(name, dot + 1, 3) == TextView("PKT")) return true;
+    TextView day = Copy(name, dot + 1, 2);
     for (const BoundedString<2>& entry : DayTable) {
         if (day == entry) return true;
     }
     return false;
 }
 
-// Seconds := ByteCount div Cps, kept to 16 bits. The one quotient that does
-// not fit in 32 bits, -2147483648 div -1, would trap the processor (idiv
+// Seconds = ByteCount / Cps, kept to 16 bits. The one quotient that does
+// not fit in 32 bits, -2147483648 / -1, would trap the processor (idiv
 // raises a divide error), so division by -1 is done as a negation modulo 2^32.
 static uint16_t TransferSeconds(int32_t byteCount, int16_t cps) {
     if (cps == -1) return static_cast<uint16_t>(0u - static_cast<uint32_t>(byteCount));
@@ -72,7 +63,7 @@ __attribute__((noinline)) static void ConvertResultLine(const BridgeRecord& brid
     if (r.length > 0 && r.chars[0] == 'H') status = "Z ";
     if (r.length > 0 && r.chars[0] == 'h') status = "z ";
 
-    Set(line, TextView(status, 2));
+    line = TextView(status, 2);
     AddDateAndTime(line);
     Add(line, "  ");
     TextView word = WordOf(r, 11);
@@ -116,17 +107,17 @@ static void FillPlaceholder(const BridgeRecord& bridge, TextView line, Text255& 
         at = Pos(MailInboundMark, line);
         dir = bridge.MailInbound;
     }
-    Set(filled, line);
+    filled = line;
     if (at == 0) return;
-    Set(filled, Part(line, 1, at - 1));
+    filled = Copy(line, 1, at - 1);
     Add(filled, dir);
-    Add(filled, Part(line, at + 1, 255));
+    Add(filled, Copy(line, at + 1, 255));
     if (filled.length > 254) filled.length = 254;
 }
 
 void ConvertResultLog(BridgeRecord& bridge) {
     LogLine("Converting log files");
-    if (!FileExists(ResultLogName)) LogLine("Error: qvx~temp.log not found");
+    if (!FileExists(ResultLogName)) LogLine("Error: " RESULT_LOG_NAME " not found");
 
     TextFile results;
     TextFile zmodem;

@@ -4,9 +4,8 @@
 // sent at once. In batch #2 it names the two inbound directories.
 #include "bridge.h"
 
-#include "../common/resident.h"
 
-static constexpr TextView SendListName("quorvix.par");
+static constexpr TextView SendListName(SEND_LIST_NAME);
 
 STARTUP_ONLY static bool IsCommentOrOption(TextView line) {
     return line.length > 0 && (line.chars[0] == ';' || line.chars[0] == '-');
@@ -59,7 +58,10 @@ STARTUP_ONLY static void ReadInboundDirectories(BridgeRecord& bridge, TextFile& 
 
 STARTUP_ONLY void ConvertTransferList(BridgeRecord& bridge) {
     LogLine(TextView("Converting parameter file: ") + bridge.ListName);
-    if (!FileExists(bridge.ListName)) {
+    if (bridge.ListName.Empty()) {
+        // The mailer gave no "@" argument: say so rather than "Error:  not found".
+        LogLine("Error: no transfer list given");
+    } else if (!FileExists(bridge.ListName)) {
         LogLine(TextView("Error: ") + bridge.ListName + " not found");
     }
     TextFile list;

@@ -2,7 +2,6 @@
 // part of HydraCom's command tail, and tell us the batch and the list name.
 #include "bridge.h"
 
-#include "../common/resident.h"
 #include "platform.h"
 
 // The standard base I/O addresses of COM1 to COM4, as the mailer may name a
@@ -27,13 +26,13 @@ STARTUP_ONLY static uint16_t PortNumber(TextView value) {
     return 2;
 }
 
-// ProtocolArgs := ProtocolArgs + Word + Value, cut to the 128 of a command tail.
+// ProtocolArgs + Word + Value becomes ProtocolArgs, cut to the 128 of a command tail.
 STARTUP_ONLY static void AppendOption(BridgeRecord& bridge, const char* word, TextView value) {
     bridge.ProtocolArgs = bridge.ProtocolArgs + word + value;
 }
 
 STARTUP_ONLY void TranslateArguments(BridgeRecord& bridge) {
-    bridge.ProtocolArgs = "res qvx~temp.log han hard";
+    bridge.ProtocolArgs = "res " RESULT_LOG_NAME " han hard";
     uint16_t count = ArgumentCount();
     for (uint16_t index = 1; index <= count; ++index) {
         char text[80];

@@ -118,15 +118,24 @@ set(QUORVIX_DOS_PROGRAM_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 # stack arguments (the assembly entry points say cdecl).
 add_library(quorvix_dos_options INTERFACE)
 target_link_libraries(quorvix_dos_options INTERFACE quorvix_warnings)
-target_include_directories(quorvix_dos_options INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform)
-target_compile_options(quorvix_dos_options INTERFACE
+target_include_directories(quorvix_dos_options INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform
+  ${QUORVIX_GENERATED_DIR})
+set(QUORVIX_DOS_FLAGS
   -m16 -march=i386 -Os -ffreestanding -fno-pic -fno-pie
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
   -fcf-protection=none -mgeneral-regs-only -mpreferred-stack-boundary=2 -mregparm=3
   --param=min-pagesize=0 -fno-delete-null-pointer-checks
   -fomit-frame-pointer -freg-struct-return -mrtd
-  -ffunction-sections -fdata-sections -malign-data=abi
-  $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>)
+  # A static function called once stays a function of its own: inlined, its
+  # text temporaries make the caller's frame and code larger, not smaller.
+  -fno-inline-functions-called-once
+  -ffunction-sections -fdata-sections -malign-data=abi)
+set(QUORVIX_DOS_CXX_FLAGS -fno-exceptions -fno-rtti -fno-threadsafe-statics)
+target_compile_options(quorvix_dos_options INTERFACE ${QUORVIX_DOS_FLAGS}
+  $<$<COMPILE_LANGUAGE:CXX>:${QUORVIX_DOS_CXX_FLAGS}>)
+# The same flags for the tests that compile DOS code of their own, one a line.
+string(REPLACE ";" "\n" quorvix_dos_flag_lines "${QUORVIX_DOS_FLAGS};${QUORVIX_DOS_CXX_FLAGS}")
+file(WRITE ${CMAKE_BINARY_DIR}/dos/cxx-flags.txt "${quorvix_dos_flag_lines}\n")
 
 # The runtime, compiled once for every DOS program.
 file(GLOB QUORVIX_DOS_RUNTIME_SOURCES CONFIGURE_DEPENDS

@@ -4,7 +4,6 @@
 #include "files.h"
 #include "io_error.h"
 #include "platform.h"
-#include "resident.h"
 #include "text.h"
 #include "text_file.h"
 
@@ -23,40 +22,35 @@ static void AddStamp(Text255& line, uint16_t first, uint16_t second, uint16_t th
     Add(line, Copy(PadTwo(third), from, count));
 }
 
-// The year as its last two digits.
-static void AddDate(Text255& line) {
+// Today as MM-DD-YY: the year as its last two digits.
+static void AddDateStamp(Text255& line) {
     DosDate date;
     GetDate(date);
     AddStamp(line, date.month, date.day, date.year, '-', 3, 2);
 }
 
-static void AddTime(Text255& line) {
+// Now as HH:MM:SS, 24-hour clock; hundredths are dropped.
+static void AddTimeStamp(Text255& line) {
     DosTime time;
     GetTime(time);
     AddStamp(line, time.hour, time.minute, time.second, ':', 1, MaxTextLength);
 }
 
-Text255 DateStamp() {
-    Text255 stamp;
-    AddDate(stamp);
-    return stamp;
-}
-
-Text255 TimeStamp() {
-    Text255 stamp;
-    AddTime(stamp);
-    return stamp;
-}
-
 void AddDateAndTime(Text255& line) {
-    AddDate(line);
+    AddDateStamp(line);
     Add(line, " ");
-    AddTime(line);
+    AddTimeStamp(line);
 }
 
 void LogLine(TextView message) {
     WriteLine(message);
+    LogFileEntry(message);
+}
+
+void LogFileEntry(TextView message) {
     // The log never stops the run: every failure below is fetched and dropped.
+    // The installer keeps no log: its LogFileName stays empty.
+    if (LogFileName.Empty()) return;
     TextFile file;
     Text255 line = TextView("; ");
     if (!FileExists(LogFileName)) {

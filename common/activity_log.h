@@ -11,7 +11,7 @@ extern BoundedString<80> LogPrefix;   // "[Quorvix] ", in the header line only
 // line for an empty Msg) to the log file, creating it with its header line
 // first. A log file that cannot be written is ignored.
 void LogLine(TextView message);
-// Today as MM-DD-YY.
-Text255 DateStamp();
-// Now as HH:MM:SS, 24-hour clock.
-Text255 TimeStamp();
+// Appends the entry for Msg to the log file alone, as LogLine does.
+void LogFileEntry(TextView message);
+// Line + "MM-DD-YY HH:MM:SS": the stamp of a log entry and of a zmtemp.log line.
+void AddDateAndTime(Text255& line);

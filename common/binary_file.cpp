@@ -4,12 +4,12 @@
 #include "platform.h"
 #include "text.h"
 
-uint8_t FileMode = OpenReadWrite;
-
-void BinaryOpen(BinaryFile& file, TextView path) {
+void BinaryOpen(BinaryFile& file, TextView path, uint8_t mode) {
     file.isOpen = false;
     if (IoErrorLatch != 0) return;
-    uint16_t error = DosOpen(ToCText(path).chars, FileMode, file.handle);
+    // A character device is no file: it counts as missing.
+    CText name = ToCText(path);
+    uint16_t error = DosIsDevice(name.chars) ? ErrorFileNotFound : DosOpen(name.chars, mode, file.handle);
     NoteIoError(error);
     file.isOpen = error == 0;
 }
@@ -17,7 +17,8 @@ void BinaryOpen(BinaryFile& file, TextView path) {
 void BinaryCreate(BinaryFile& file, TextView path) {
     file.isOpen = false;
     if (IoErrorLatch != 0) return;
-    uint16_t error = DosCreate(ToCText(path).chars, file.handle);
+    CText name = ToCText(path);
+    uint16_t error = DosIsDevice(name.chars) ? ErrorFileNotFound : DosCreate(name.chars, file.handle);
     NoteIoError(error);
     file.isOpen = error == 0;
 }

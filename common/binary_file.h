@@ -5,17 +5,16 @@
 
 #include "bounded_string.h"
 
-// Access mode of BinaryOpen: OpenRead (0), OpenWrite (1) or OpenReadWrite (2,
-// the value at start).
-extern uint8_t FileMode;
-
 struct BinaryFile {
     uint16_t handle;
     bool isOpen;
 };
 
-// Opens an existing Path with the access of FileMode.
-void BinaryOpen(BinaryFile& file, TextView path);
+// A character device (CON, NUL, ...) is refused as a missing file (2).
+//
+// Opens an existing Path with the access Mode: OpenRead, OpenWrite or
+// OpenReadWrite.
+void BinaryOpen(BinaryFile& file, TextView path, uint8_t mode);
 // Creates Path, replacing an existing file.
 void BinaryCreate(BinaryFile& file, TextView path);
 // Reads up to Count bytes; returns how many were read (0 on failure).

@@ -1,10 +1,10 @@
 #include "bounded_string.h"
 
-#include "resident.h"
+#include "sections.h"
 
 void AssignText(TextSpan target, TextView source) {
     uint8_t count = source.length < target.capacity ? source.length : target.capacity;
-    // Source may be a part of Target (s := Copy(s, ...)), so move, don't copy.
+    // Source may be a part of Target (s = Copy(s, ...)), so move, don't copy.
     __builtin_memmove(target.chars, source.chars, count);
     *target.length = count;
 }

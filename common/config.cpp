@@ -1,7 +1,7 @@
 #include "config.h"
 
 #include "io_error.h"
-#include "resident.h"
+#include "sections.h"
 #include "text.h"
 #include "text_file.h"
 

@@ -2,7 +2,7 @@
 
 #include "io_error.h"
 #include "platform.h"
-#include "resident.h"
+#include "sections.h"
 #include "text.h"
 
 static bool Attributes(TextView path, uint8_t& attributes) {
@@ -12,7 +12,10 @@ static bool Attributes(TextView path, uint8_t& attributes) {
 
 bool FileExists(TextView path) {
     uint8_t attributes = 0;
-    return Attributes(path, attributes) && (attributes & (AttrDirectory | AttrVolume)) == 0;
+    // DOS also answers for a device (CON, NUL, ...) in any directory: that is
+    // no file, and reading CON would wait for a keyboard nobody watches.
+    return Attributes(path, attributes) && (attributes & (AttrDirectory | AttrVolume)) == 0 &&
+           !DosIsDevice(ToCText(path).chars);
 }
 
 bool EntryExists(TextView path) {
@@ -48,7 +51,7 @@ STARTUP_ONLY static void DropComponent(Text255& path) {
 }
 
 STARTUP_ONLY BoundedString<79> ExpandPath(TextView name) {
-    Text255 rest = UpperCaseAscii(name);
+    Text255 rest = UpperCase(name);
     char drive;
     if (rest.length >= 2 && rest.chars[1] == ':') {
         drive = rest.chars[0];
@@ -57,16 +60,16 @@ STARTUP_ONLY BoundedString<79> ExpandPath(TextView name) {
         drive = static_cast<char>('A' + DosCurrentDrive() - 1);
     }
     Text255 result;
-    AppendChar(result.Span(), drive);
-    Append(result.Span(), ":\\");
+    Add(result, TextView(&drive, 1));
+    Add(result, ":\\");
     if (rest.At(1) == '\\') {
         Delete(rest.Span(), 1, 1);
     } else {
         char current[65] = {};
         uint8_t number = drive >= 'A' && drive <= 'Z' ? static_cast<uint8_t>(drive - 'A' + 1) : 0;
         if (DosCurrentDirectory(number, current) == 0 && current[0] != '\0') {
-            Append(result.Span(), current);
-            Append(result.Span(), "\\");
+            Add(result, current);
+            Add(result, "\\");
         }
     }
     // Resolve the components one at a time; a trailing "\" stays.
@@ -81,10 +84,10 @@ STARTUP_ONLY BoundedString<79> ExpandPath(TextView name) {
         } else if (part == "..") {
             if (result.length > 3) result.length--; // the "\" after the last component
             DropComponent(result);
-            if (slash && result.length > 3) Append(result.Span(), "\\");
+            if (slash && result.length > 3) Add(result, "\\");
         } else if (part.length > 0) {
-            Append(result.Span(), part);
-            if (slash) Append(result.Span(), "\\");
+            Add(result, part);
+            if (slash) Add(result, "\\");
         }
         i = end + 1;
     }

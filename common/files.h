@@ -4,8 +4,8 @@
 #include "bounded_string.h"
 
 // True when Path, as passed, names an existing plain file: its attributes can
-// be read and neither the directory nor the volume-label bit is set. Never
-// fails; an empty Path is absent.
+// be read, neither the directory nor the volume-label bit is set, and it is
+// no character device. Never fails; an empty Path is absent.
 bool FileExists(TextView path);
 // True when Path names an existing entry of any kind (file or directory).
 bool EntryExists(TextView path);

@@ -1,6 +1,8 @@
 #include "io_error.h"
 
+#include "activity_log.h"
 #include "platform.h"
+#include "text.h"
 
 uint16_t IoErrorLatch = 0;
 
@@ -24,22 +26,23 @@ static void WriteRaw(TextView text) {
 
 void RuntimeError(uint16_t code, const char* where, TextView name) {
     // At least three digits: "Runtime error 002 at ...".
-    char digits[5];
-    unsigned count = 0;
-    uint16_t n = code;
-    do {
-        digits[4 - count] = static_cast<char>('0' + n % 10);
-        n = static_cast<uint16_t>(n / 10);
-        ++count;
-    } while (n != 0 || count < 3);
-    WriteRaw("Runtime error ");
-    WriteRaw(TextView(digits + 5 - count, static_cast<uint8_t>(count)));
-    WriteRaw(" at ");
-    WriteRaw(where);
+    BoundedString<5> digits = WordToText(code);
+    Text255 message = TextView("Runtime error ");
+    if (digits.length < 3) Add(message, TextView("00", static_cast<uint8_t>(3 - digits.length)));
+    Add(message, digits);
+    Add(message, " at ");
+    Add(message, where);
     if (name.length > 0) {
-        WriteRaw(" ");
-        WriteRaw(name);
+        Add(message, " ");
+        Add(message, name);
     }
-    WriteRaw(".\r\n");
+    Add(message, ".");
+    WriteRaw(message);
+    WriteRaw("\r\n");
+    // The same text goes into the activity log, so that a run that failed at
+    // night leaves a trace once the mailer's screen has moved on. The screen
+    // has it already, whatever becomes of the log.
+    IoErrorLatch = 0;
+    LogFileEntry(message);
     ExitProgram(code);
 }

@@ -1,6 +1,6 @@
 #include "text.h"
 
-#include "resident.h"
+#include "sections.h"
 
 uint8_t Pos(TextView needle, TextView haystack) {
     if (needle.length == 0 || needle.length > haystack.length) return 0;
@@ -13,14 +13,11 @@ uint8_t Pos(TextView needle, TextView haystack) {
     return 0;
 }
 
-Text255 Copy(TextView text, int from, int count) {
-    Text255 result;
+TextView Copy(TextView text, int from, int count) {
     if (from < 1) from = 1;
-    if (count <= 0 || from > text.length) return result;
+    if (count <= 0 || from > text.length) return TextView();
     int available = text.length - from + 1;
-    if (count > available) count = available;
-    AssignText(result.Span(), TextView(text.chars + from - 1, static_cast<uint8_t>(count)));
-    return result;
+    return TextView(text.chars + from - 1, static_cast<uint8_t>(count < available ? count : available));
 }
 
 STARTUP_ONLY void Delete(TextSpan text, int from, int count) {
@@ -43,28 +40,20 @@ void Insert(TextView source, TextSpan target, int at) {
     AssignText(target, result);
 }
 
-void Append(TextSpan target, TextView tail) {
-    unsigned room = target.capacity - *target.length;
-    unsigned count = tail.length < room ? tail.length : room;
-    __builtin_memmove(target.chars + *target.length, tail.chars, count);
-    *target.length = static_cast<uint8_t>(*target.length + count);
-}
-
 void AddText(Text255& line, const char* chars, unsigned length) {
-    Append(line.Span(), TextView(chars, static_cast<uint8_t>(length)));
-}
-
-STARTUP_ONLY void AppendChar(TextSpan target, char c) {
-    Append(target, TextView(&c, 1));
+    unsigned room = MaxTextLength - line.length;
+    unsigned count = length < room ? length : room;
+    __builtin_memmove(line.chars + line.length, chars, count);
+    line.length = static_cast<uint8_t>(line.length + count);
 }
 
 char UpCase(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-Text255 UpperCaseAscii(TextView text) {
+Text255 UpperCase(TextView text, char (*upcase)(char)) {
     Text255 result(text);
-    for (unsigned i = 0; i < result.length; ++i) result.chars[i] = UpCase(result.chars[i]);
+    for (unsigned i = 0; i < result.length; ++i) result.chars[i] = upcase(result.chars[i]);
     return result;
 }
 

@@ -8,21 +8,29 @@
 // (also for an empty Needle).
 uint8_t Pos(TextView needle, TextView haystack);
 // Count characters from position From; From beyond the end gives the empty
-// text, a Count past the end stops at the end.
-Text255 Copy(TextView text, int from, int count);
+// text, a Count past the end stops at the end. The result lies in Text itself
+// (no copy is made on DOS): assign it before Text changes.
+TextView Copy(TextView text, int from, int count);
 // Removes Count characters from position From (nothing when From lies outside).
 void Delete(TextSpan text, int from, int count);
 // Inserts Source before position At (at the end when At lies past it); the
 // result is cut to the target's capacity.
 void Insert(TextView source, TextSpan target, int at);
-// Target := Target + Tail, cut to the target's capacity.
-void Append(TextSpan target, TextView tail);
-void AppendChar(TextSpan target, char c);
+
+// Appends Piece to Line, cut at 255: the one way to add text in place. Text
+// of another capacity is built in a Text255 and then assigned, which cuts it.
+// On DOS a TextSpan or a chain of "+" costs a 256-byte temporary at every
+// call site; Add only loads three registers.
+void AddText(Text255& line, const char* chars, unsigned length); // Add's body
+inline void Add(Text255& line, TextView piece) {
+    AddText(line, piece.chars, piece.length);
+}
 
 // a to z become A to Z; every other byte is returned unchanged.
 char UpCase(char c);
-// Every character through UpCase.
-Text255 UpperCaseAscii(TextView text);
+// Every character of Text through Upcase (UpCase unless told otherwise, the
+// installer's UpcaseGerman, say).
+Text255 UpperCase(TextView text, char (*upcase)(char) = UpCase);
 
 // The decimal value of Text as a signed 32-bit number (an optional sign and
 // digits, nothing else); text that is not such a number gives 0.

@@ -21,35 +21,39 @@ static void Start(TextFile& file, uint16_t handle, bool writing) {
     file.filled = 0;
 }
 
+// Opens Path with Mode, or creates it when Create; a character device (CON,
+// AUX, NUL, ...) is no file and counts as missing: reading CON would wait for
+// a keyboard that nobody watches. True when Handle is open.
+static bool OpenHandle(TextView path, bool create, uint8_t mode, uint16_t& handle) {
+    if (Blocked()) return false;
+    CText name = ToCText(path);
+    uint16_t error = DosIsDevice(name.chars) ? ErrorFileNotFound
+                     : create                ? DosCreate(name.chars, handle)
+                                             : DosOpen(name.chars, mode, handle);
+    NoteIoError(error);
+    return error == 0;
+}
+
 void TextReset(TextFile& file, TextView path) {
     file.isOpen = false;
-    if (Blocked()) return;
     uint16_t handle = 0;
-    uint16_t error = DosOpen(ToCText(path).chars, OpenRead, handle);
-    NoteIoError(error);
-    if (error == 0) Start(file, handle, false);
+    if (OpenHandle(path, false, OpenRead, handle)) Start(file, handle, false);
 }
 
 void TextRewrite(TextFile& file, TextView path) {
     file.isOpen = false;
-    if (Blocked()) return;
     uint16_t handle = 0;
-    uint16_t error = DosCreate(ToCText(path).chars, handle);
-    NoteIoError(error);
-    if (error == 0) Start(file, handle, true);
+    if (OpenHandle(path, true, OpenWrite, handle)) Start(file, handle, true);
 }
 
 void TextAppend(TextFile& file, TextView path) {
     file.isOpen = false;
-    if (Blocked()) return;
     uint16_t handle = 0;
-    uint16_t error = DosOpen(ToCText(path).chars, OpenReadWrite, handle);
-    NoteIoError(error);
-    if (error != 0) return;
+    if (!OpenHandle(path, false, OpenReadWrite, handle)) return;
     // Append after the text: an editor may have left a Ctrl-Z at the end, and
     // whatever follows it would be invisible to every reader.
     uint32_t size = 0;
-    error = DosSeek(handle, 0, SeekFromEnd, size);
+    uint16_t error = DosSeek(handle, 0, SeekFromEnd, size);
     uint32_t tail = size < 128 ? size : 128;
     if (error == 0 && tail > 0) {
         uint32_t at = 0;
@@ -57,14 +61,19 @@ void TextAppend(TextFile& file, TextView path) {
         uint16_t got = 0;
         error = DosSeek(handle, static_cast<int32_t>(size - tail), SeekFromStart, at);
         if (error == 0) error = DosRead(handle, block, static_cast<uint16_t>(tail), got);
-        for (uint16_t i = 0; error == 0 && i < got; ++i) {
+        bool cut = false;
+        for (uint16_t i = 0; error == 0 && i < got && !cut; ++i) {
             if (block[i] == CtrlZ) {
                 uint16_t none = 0;
                 error = DosSeek(handle, static_cast<int32_t>(at + i), SeekFromStart, size);
                 if (error == 0) error = DosWrite(handle, block, 0, none);
-                break;
+                cut = true;
             }
         }
+        // Reading the tail left us at the end already, but DOSBox, on a full
+        // FAT disk, then writes the new lines into the middle of the file; an
+        // explicit seek to the end avoids that.
+        if (error == 0 && !cut) error = DosSeek(handle, 0, SeekFromEnd, size);
     }
     NoteIoError(error);
     if (error != 0) {

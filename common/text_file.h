@@ -20,6 +20,8 @@ struct TextFile {
     char buffer[128];
 };
 
+// A character device (CON, NUL, ...) is refused as a missing file (2).
+//
 // Opens Path for reading.
 void TextReset(TextFile& file, TextView path);
 // Creates Path, replacing an existing file, for writing.

@@ -4,14 +4,22 @@
 
 #include "../common/common.h"
 
-extern BoundedString<79> XpDir; // CrossPoint's directory, upper case, ending in "\"
-extern bool XpFound;            // the prompt loop found xp.exe
-extern bool Removed;            // an older installation was moved to the backup
-extern char Answer;             // the last key read, 00h at start
+// Everything one installation knows, zero-filled at start.
+struct InstallRecord {
+    BoundedString<79> XpDir; // CrossPoint's directory, upper case, ending in "\"
+    bool XpFound;            // the prompt loop found xp.exe
+    bool Removed;            // an older installation was moved to the backup
+    char Answer;             // the last key read, 00h at start
+    // Set by CopyToTarget when its source is missing: the installation did
+    // not complete.
+    bool CopyMissed;
+};
 
-// Code page 437 upper case: a-z and the German umlauts (81h, 84h, 94h).
+extern InstallRecord Install;
+
+// Code page 437 upper case: a-z and the German umlauts (81h, 84h, 94h); a
+// text through it is UpperCase(Text, UpcaseGerman).
 char UpcaseGerman(char c);
-Text255 UpcaseText(TextView text);
 // XpDir from XP, XPOINT or CROSSPOINT, the first that is set and not empty.
 void LocateCrossPoint();
 
@@ -29,6 +37,3 @@ void CopyToTarget(TextView name);
 // not the very files in XpDir; otherwise writes "Error: NAME not found.", an
 // empty line and "Installation aborted." and returns false. Changes nothing.
 bool DistributionPresent();
-// Set by CopyToTarget when its source is missing: the installation did not
-// complete.
-extern bool CopyMissed;

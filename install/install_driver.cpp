@@ -5,13 +5,11 @@
 // unattended from an answer file. Answers that run out before the dialogue
 // does end it as a refusal would: nothing is changed.
 #include "install.h"
+#include "version.h"
 
 #include "platform.h"
 
-BoundedString<79> XpDir;
-bool XpFound = false;
-bool Removed = false;
-char Answer = '\0';
+InstallRecord Install;
 
 static const char PathPrompt[] = "Path to CrossPoint: ";
 static const uint8_t TitleAttribute = 0x1F; // white on blue
@@ -25,17 +23,11 @@ char UpcaseGerman(char c) {
     }
 }
 
-Text255 UpcaseText(TextView text) {
-    Text255 result(text);
-    for (unsigned i = 0; i < result.length; ++i) result.chars[i] = UpcaseGerman(result.chars[i]);
-    return result;
-}
-
 void LocateCrossPoint() {
-    XpDir = EnvironmentValue("XP");
-    if (XpDir.Empty()) XpDir = EnvironmentValue("XPOINT");
-    if (XpDir.Empty()) XpDir = EnvironmentValue("CROSSPOINT");
-    XpDir = UpcaseText(AddBackslash(XpDir));
+    Install.XpDir = EnvironmentValue("XP");
+    if (Install.XpDir.Empty()) Install.XpDir = EnvironmentValue("XPOINT");
+    if (Install.XpDir.Empty()) Install.XpDir = EnvironmentValue("CROSSPOINT");
+    Install.XpDir = UpperCase(AddBackslash(Install.XpDir), UpcaseGerman);
 }
 
 static bool IsAcceptedKey(char key) {
@@ -49,7 +41,7 @@ static bool IsYesKey(char key) {
 static void WriteTitle() {
     ConsoleClear();
     ConsoleSetAttribute(TitleAttribute);
-    WriteLine("Quorvix Installation v2.201");
+    WriteLine("Quorvix Installation v" QUORVIX_VERSION);
     ConsoleSetAttribute(ConsoleStartAttribute());
     WriteLineEnd();
 }
@@ -57,22 +49,22 @@ static void WriteTitle() {
 // Asks until the answer names a directory with xp.exe in it. An empty answer,
 // or input that has run out, ends the installer with nothing changed.
 static void AskForCrossPoint() {
-    while (!XpFound) {
+    while (!Install.XpFound) {
         ConsoleGotoXY(1, 3); // the old answer is written over, not cleared
         WriteText(PathPrompt);
-        char line[sizeof XpDir.chars + 1] = {};
+        char line[sizeof Install.XpDir.chars + 1] = {};
         int length = ConsoleReadLine(line, sizeof line);
-        XpDir = TextView(line, static_cast<uint8_t>(length > 0 ? length : 0));
-        if (FileExists(AddBackslash(XpDir) + "xp.exe")) XpFound = true;
-        if (XpDir.Empty()) ExitProgram(0);
-        XpDir = UpcaseText(AddBackslash(XpDir));
+        Install.XpDir = TextView(line, static_cast<uint8_t>(length > 0 ? length : 0));
+        if (FileExists(AddBackslash(Install.XpDir) + "xp.exe")) Install.XpFound = true;
+        if (Install.XpDir.Empty()) ExitProgram(0);
+        Install.XpDir = UpperCase(AddBackslash(Install.XpDir), UpcaseGerman);
     }
 }
 
 static void WarnWithoutHydraCom() {
-    if (FileExists(XpDir + "hydracom.exe")) return;
+    if (FileExists(Install.XpDir + "hydracom.exe")) return;
     WriteLineEnd();
-    WriteLine(TextView("HydraCom not found in ") + XpDir);
+    WriteLine(TextView("HydraCom not found in ") + Install.XpDir);
     WriteLine("If HydraCom is located in a different directory be sure to set an");
     WriteLine("environment variable QUORVIX, e.g. set quorvix=c:\\protocol\\hydra");
     WriteLine("in your AUTOEXEC.BAT");
@@ -81,18 +73,18 @@ static void WarnWithoutHydraCom() {
 static void ExplainAndAsk() {
     WriteLineEnd();
     WriteLine("A copy of the original Fido-Mailer will be stored in the directory");
-    WriteLine(XpDir + "QUORVIX.OLD\\.");
+    WriteLine(Install.XpDir + "QUORVIX.OLD\\.");
     WriteLine("If a valid installation of Quorvix is detected all related files");
     WriteLine("will be moved to the same directory.");
     WriteLineEnd();
-    WriteLine(TextView("Run ") + XpDir + "REVIVE.BAT to restore backup.");
+    WriteLine(TextView("Run ") + Install.XpDir + "REVIVE.BAT to restore backup.");
     WriteLineEnd();
-    WriteText(TextView("Installing Quorvix to ") + XpDir + " ... Continue (y/n)? ");
+    WriteText(TextView("Installing Quorvix to ") + Install.XpDir + " ... Continue (y/n)? ");
     // Other keys are ignored and not shown; input that has run out is a "no".
-    while (!IsAcceptedKey(UpcaseGerman(Answer))) {
+    while (!IsAcceptedKey(UpcaseGerman(Install.Answer))) {
         int key = ConsoleReadKey();
         if (key < 0) break;
-        Answer = static_cast<char>(key);
+        Install.Answer = static_cast<char>(key);
     }
     WriteLineEnd();
     WriteLineEnd();
@@ -101,19 +93,19 @@ static void ExplainAndAsk() {
 void RunInstallation() {
     WriteTitle();
     LocateCrossPoint();
-    if (FileExists(XpDir + "xp.exe") && !XpDir.Empty()) {
-        WriteLine(TextView(PathPrompt) + XpDir);
+    if (FileExists(Install.XpDir + "xp.exe") && !Install.XpDir.Empty()) {
+        WriteLine(TextView(PathPrompt) + Install.XpDir);
     } else {
         AskForCrossPoint();
     }
-    if (FileExists(XpDir + "quorvix.exe")) {
+    if (FileExists(Install.XpDir + "quorvix.exe")) {
         WriteLineEnd();
         WriteLine("Quorvix already exists. Installation terminated.");
         ExitProgram(0);
     }
     WarnWithoutHydraCom();
     ExplainAndAsk();
-    if (!IsYesKey(UpcaseGerman(Answer))) {
+    if (!IsYesKey(UpcaseGerman(Install.Answer))) {
         WriteLine("Installation aborted.");
     } else if (DistributionPresent()) {
         // Both files are checked before anything moves, so that a missing one

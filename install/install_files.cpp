@@ -5,7 +5,6 @@
 
 #include "platform.h"
 
-bool CopyMissed = false;
 
 // The DOS build has no heap and one 64 KB segment for code, data and stack,
 // so every copy goes through this one buffer, piece by piece.
@@ -15,8 +14,20 @@ static uint8_t CopyBuffer[32768];
 // flag of an active older installation in the backup it brings that one back
 // whole; with the bridge installed it copies the whole backup back; otherwise
 // it brings back only CrossPoint's mailer.
+//
+// Guard lines come first: run anywhere but beside a backup that holds the
+// mailer (a second time, or from another directory, as the hint "Run
+// C:\XP\REVIVE.BAT" invites), the script would delete the mailer that is
+// there. It then changes nothing and says so.
 static const char* const ReviveLines[] = {
     "@echo off",
+    "if not exist revive.bat goto nobackup",
+    "if exist quorvix.old\\xp-fm.exe goto revive",
+    ":nobackup",
+    "echo Nothing restored: no backup of the mailer (QUORVIX.OLD\\XP-FM.EXE) here.",
+    "echo Run REVIVE.BAT in the CrossPoint directory to undo the installation.",
+    "goto end",
+    ":revive",
     "if not exist quorvix.old\\hydra.flg goto zmodem",
     "ren zm.exe pdzm.exe",
     "del xp-fm.exe",
@@ -44,10 +55,10 @@ static const char* const ReviveLines[] = {
     "",
     ":end",
 };
-static_assert(sizeof ReviveLines / sizeof ReviveLines[0] == 27, "revive.bat has 27 lines");
+static_assert(sizeof ReviveLines / sizeof ReviveLines[0] == 27 + 7, "revive.bat: 27 lines and the guard");
 
 static void WriteReviveBatch() {
-    Text255 name = XpDir + "revive.bat";
+    Text255 name = Install.XpDir + "revive.bat";
     TextFile file;
     TextRewrite(file, name);
     CheckIo("InstallFiles/create", name);
@@ -69,7 +80,7 @@ static void ReportMissing(TextView name) {
 // is CrossPoint's directory itself: there it is CrossPoint's own mailer,
 // which the installation is about to move into the backup.
 static bool Distributed(TextView name) {
-    return FileExists(name) && ExpandPath(name) != ExpandPath(XpDir + name);
+    return FileExists(name) && ExpandPath(name) != ExpandPath(Install.XpDir + name);
 }
 
 bool DistributionPresent() {
@@ -86,16 +97,14 @@ bool DistributionPresent() {
 void CopyToTarget(TextView name) {
     if (!FileExists(name)) {
         ReportMissing(name);
-        CopyMissed = true;
+        Install.CopyMissed = true;
         return;
     }
     WriteLine(TextView("Copying ") + name);
-    Text255 targetName = XpDir + name;
+    Text255 targetName = Install.XpDir + name;
     BinaryFile source;
     BinaryFile target;
-    FileMode = OpenRead;
-    BinaryOpen(source, name);
-    FileMode = OpenReadWrite;
+    BinaryOpen(source, name, OpenRead);
     CheckIo("CopyToTarget/open", name);
     BinaryCreate(target, targetName);
     CheckIo("CopyToTarget/create", targetName);
@@ -122,10 +131,10 @@ void InstallFiles() {
     // still leaves the script that brings the mailer back from the backup.
     WriteReviveBatch();
     CopyToTarget("xp-fm.exe");
-    if (!CopyMissed) CopyToTarget("quorvix.exe");
-    if (CopyMissed) {
+    if (!Install.CopyMissed) CopyToTarget("quorvix.exe");
+    if (Install.CopyMissed) {
         // Only when a file vanished after DistributionPresent looked.
-        WriteLine(TextView("Run ") + XpDir + "REVIVE.BAT to restore backup.");
+        WriteLine(TextView("Run ") + Install.XpDir + "REVIVE.BAT to restore backup.");
         return;
     }
     WriteLineEnd();

@@ -16,16 +16,14 @@
 static const char BackupName[] = "quorvix.old";
 
 void MoveToBackup(TextView name) {
-    if (FileExists(XpDir + name)) {
-        RenameFile(XpDir + name, XpDir + BackupName + "\\" + name);
+    if (FileExists(Install.XpDir + name)) {
+        RenameFile(Install.XpDir + name, Install.XpDir + BackupName + "\\" + name);
     }
 }
 
 int32_t FileSizeOf(TextView path) {
     BinaryFile file;
-    FileMode = OpenRead;
-    BinaryOpen(file, path);
-    FileMode = OpenReadWrite;
+    BinaryOpen(file, path, OpenRead);
     CheckIo("FileSizeOf/open", path);
     int32_t size = BinarySize(file);
     CheckIo("FileSizeOf/size", path);
@@ -35,11 +33,11 @@ int32_t FileSizeOf(TextView path) {
 }
 
 static bool Present(const char* name) {
-    return FileExists(XpDir + name);
+    return FileExists(Install.XpDir + name);
 }
 
 static bool Smaller(const char* older, const char* other) {
-    return FileSizeOf(XpDir + older) < FileSizeOf(XpDir + other);
+    return FileSizeOf(Install.XpDir + older) < FileSizeOf(Install.XpDir + other);
 }
 
 // A move that the backup would refuse (it holds that name already, from an
@@ -49,7 +47,7 @@ static bool Smaller(const char* older, const char* other) {
 // apart, its mailer in the backup and no revive.bat written.
 static void RefuseTakenNames(const char* const* names, unsigned count) {
     for (unsigned i = 0; i < count; ++i) {
-        if (FileExists(XpDir + names[i]) && EntryExists(XpDir + BackupName + "\\" + names[i])) {
+        if (FileExists(Install.XpDir + names[i]) && EntryExists(Install.XpDir + BackupName + "\\" + names[i])) {
             NoteIoError(ErrorAccessDenied);
         }
     }
@@ -60,7 +58,7 @@ static void MoveAllToBackup(const char* const* names, unsigned count) {
 }
 
 void RemoveOlderInstallations() {
-    if (!EntryExists(XpDir + BackupName)) MakeDirectory(XpDir + BackupName);
+    if (!EntryExists(Install.XpDir + BackupName)) MakeDirectory(Install.XpDir + BackupName);
 
     if (Present("hydra.flg") && Present("pdzm.exe") && Present("zm.exe") &&
         Smaller("zm.exe", "pdzm.exe")) {
@@ -71,9 +69,9 @@ void RemoveOlderInstallations() {
         RefuseTakenNames(program, 1);
         RefuseTakenNames(leftovers, sizeof leftovers / sizeof leftovers[0]);
         MoveAllToBackup(program, 1);
-        RenameFile(XpDir + "pdzm.exe", XpDir + "zm.exe"); // CrossPoint's own driver back in place
+        RenameFile(Install.XpDir + "pdzm.exe", Install.XpDir + "zm.exe"); // CrossPoint's own driver back in place
         MoveAllToBackup(leftovers, sizeof leftovers / sizeof leftovers[0]);
-        Removed = true;
+        Install.Removed = true;
     } else if (Present("zm.sav") && Present("zm.exe") && Smaller("zm.sav", "zm.exe")) {
         WriteText("Deactivated Quorvix found ...  ");
         static const char* const leftovers[] = {"zm.sav",   "xp-fm.sav", "quoroff.exe",
@@ -81,10 +79,10 @@ void RemoveOlderInstallations() {
                                                 "pdzm.exe",  "xp-fm.exe"};
         RefuseTakenNames(leftovers, sizeof leftovers / sizeof leftovers[0]);
         MoveAllToBackup(leftovers, sizeof leftovers / sizeof leftovers[0]);
-        Removed = true;
+        Install.Removed = true;
     }
 
-    if (Removed) {
+    if (Install.Removed) {
         WriteLine("Quorvix successfully removed.");
         WriteLineEnd();
     }

@@ -82,11 +82,18 @@ inline constexpr uint8_t SeekFromStart = 0;
 inline constexpr uint8_t SeekFromCurrent = 1;
 inline constexpr uint8_t SeekFromEnd = 2;
 
-// Error numbers that the common layer hands out itself.
+// The DOS error numbers that either backend or the common layer hands out
+// itself (DOS gives the others).
+inline constexpr uint16_t ErrorInvalidFunction = 1;
 inline constexpr uint16_t ErrorFileNotFound = 2;
 inline constexpr uint16_t ErrorPathNotFound = 3;
+inline constexpr uint16_t ErrorTooManyOpenFiles = 4;
 inline constexpr uint16_t ErrorAccessDenied = 5;
 inline constexpr uint16_t ErrorInvalidHandle = 6;
+inline constexpr uint16_t ErrorInvalidFormat = 11;
+inline constexpr uint16_t ErrorInvalidAccess = 12;
+inline constexpr uint16_t ErrorInvalidDrive = 15;
+inline constexpr uint16_t ErrorCurrentDirectory = 16;
 inline constexpr uint16_t ErrorNotSameDevice = 17;
 inline constexpr uint16_t ErrorNoMoreFiles = 18;
 // A write that the disk takes only in part (DOS reports just a short count).
@@ -106,6 +113,10 @@ uint16_t DosRename(const char* from, const char* to);
 uint16_t DosMakeDir(const char* path);
 uint16_t DosRemoveDir(const char* path);
 uint16_t DosGetAttributes(const char* path, uint8_t& attributes);
+// True when Path names a character device (CON, AUX, NUL, COM1, ..., with or
+// without directory and extension) rather than a file. DOS asks the open
+// handle; the host knows DOS's device names.
+bool DosIsDevice(const char* path);
 
 // Current drive, 1 = A:, 3 = C:.
 uint8_t DosCurrentDrive();
@@ -136,16 +147,31 @@ uint16_t DosFindNext(DosFindData& data);
 
 // ---- Starting another program ---------------------------------------------
 
-// Swaps the interrupt vectors that our run-time support has taken over with
-// the ones found at start-up (call it before and after DosExec).
-void SwapVectors();
-
 // Starts Path (no search, no default extension) with Tail as its command
 // tail (blank-separated words, at most 126 characters arrive) and waits for
-// it. Status is what DOS reports afterwards: exit code in the low byte, the
+// it, with the interrupt vectors that our run-time support takes over put
+// back as DOS had them while it runs. Status is what DOS reports afterwards: exit code in the low byte, the
 // kind of termination in the high byte (0 normal; on the host a child ended
 // by a signal gives 0100h or more). Returns the error of the start itself.
 uint16_t DosExec(const char* path, const char* tail, uint16_t& status);
+
+// How DosExecSwapped made room for the program it started.
+inline constexpr uint8_t SwapNotNeeded = 0; // nothing to swap (the host)
+inline constexpr uint8_t SwapToXms = 1;     // our memory waited in extended memory
+inline constexpr uint8_t SwapToDisk = 2;    // ... in QVX~SWAP.$$$ in the current directory
+inline constexpr uint8_t SwapRefused = 3;   // no XMS, and the swap file could not be written:
+                                            // started as DosExec does, with less memory for it
+
+// DosExec for a program that gives the one it starts nearly all its memory:
+// on DOS our memory but a small stub goes to an XMS block or to a swap file
+// while the program runs, and comes back afterwards, perhaps in another
+// block (then our segment has changed). Swap tells how it went. When the
+// image cannot come back the program ends there: it says why on the console
+// and exits with one of the codes below. Only a program that releases its
+// start-up code may call it (platform/sections.h).
+uint16_t DosExecSwapped(const char* path, const char* tail, uint16_t& status, uint8_t& swap);
+inline constexpr uint16_t ExitSwapNoMemory = 97; // the block could not grow, no other was free
+inline constexpr uint16_t ExitSwapDamaged = 98;  // the copy came back short or changed
 
 // ---- Text console --------------------------------------------------------
 //
@@ -176,9 +202,13 @@ int ConsoleReadKey();
 // Returns the length, or -1 when input had already ended.
 int ConsoleReadLine(char* out, uint16_t capacity);
 
-// The BIOS data word at 0040h:0063h, the CRT controller's base port:
-// 03B4h on a monochrome adapter, 03D4h on colour.
-uint16_t VideoCrtcPort();
-// Copies the 4000 bytes of the text screen at Segment:0000 (B000h or B800h).
-void VideoSave(uint16_t segment, uint8_t* screen);
-void VideoRestore(uint16_t segment, const uint8_t* screen);
+// The whole text screen as it lies in video memory: a character and an
+// attribute byte per cell, row by row.
+inline constexpr uint16_t ScreenBytes = 4000;
+// The segment of video memory: B000h on a monochrome adapter (the BIOS data
+// word at 0040h:0063h, the CRT controller's base port, is 03B4h), B800h on
+// colour. The host has its own screen and gives B800h.
+uint16_t VideoSegment();
+// Copies the screen into Screen (ScreenBytes), or back from it.
+void VideoSave(uint8_t* screen);
+void VideoRestore(const uint8_t* screen);

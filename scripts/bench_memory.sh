@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# How much conventional memory QUORVIX.EXE takes from HydraCom: the HydraCom
-# stand-in reports the largest free block DOS could give it, once started
-# straight from the shell and once started by QUORVIX.EXE in batch #1, under
-# DOSBox and under FreeDOS (QEMU; skipped without its boot image);
-# the difference is what the bridge costs while HydraCom runs (its block, its
-# memory control block and the copy of the environment it hands on). The
-# target is at most 36 KB. A benchmark, not a test: it prints the figures and
-# fails only when it cannot measure them.
+# How much conventional memory QUORVIX.EXE takes from HydraCom, side by side:
+# the HydraCom stand-in reports the largest free block DOS could give it,
+# started straight from the shell and started by QUORVIX.EXE in batch #1
+# swapping itself to disk, to XMS, and not at all (a directory named like the
+# swap file is in the way); the difference is what the bridge costs while
+# HydraCom runs. All under DOSBox, then under FreeDOS (QEMU; skipped without
+# its boot image). Also how deep the bridge's stack went in a whole session
+# (its stack is cleared at start and read from memory after each batch) and
+# what the swap costs in time (batch #1 run twenty times each way). The targets
+# are at most 4 KB swapped and 39 KB not (the 16 KB stack stays in memory). A benchmark, not a test: it prints
+# the figures and fails only when it cannot measure them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUORVIX_BUILD:-$root/build}
@@ -16,7 +19,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 output=$(mktemp)
 trap 'rm -f "$output"' EXIT
-cmake --build "$build" --target quorvix_dos hydstand_dos >"$output" 2>&1 || { cat "$output"; exit 1; }
+cmake --build "$build" --target quorvix_dos hydstand_dos dos_probe >"$output" 2>&1 || { cat "$output"; exit 1; }
 
 export QUORVIX_BUILD=$build QUORVIX_SOURCE=$root
 for engine in dosbox freedos; do
@@ -24,15 +27,20 @@ echo "== $engine"
 status=0
 QUORVIX_DOS_ENGINE=$engine python3 - "$root" <<'PYTHON' || status=$?
 import os
+import re
 import shutil
 import struct
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(sys.argv[1], "tests", "lib"))
 import dosbox  # noqa: E402
 import session  # noqa: E402
 
-TARGET_KB = 36
+SWAPPED_TARGET_KB = 4
+UNSWAPPED_TARGET_KB = 39
+RUNS = 20
+BRIDGE = "QUORVIX.EXE -c2 -b38400 s @BATCH1.LST > NUL"
 
 
 def memory_of(exe):
@@ -43,47 +51,172 @@ def memory_of(exe):
     return 16 + image + minalloc
 
 
+def symbols(elf):
+    out = subprocess.run(["nm", str(elf)], capture_output=True, text=True, check=True).stdout
+    return {name: int(value, 16) for value, _, name in (line.split() for line in out.splitlines()
+                                                        if len(line.split()) == 3)}
+
+
+def read_text(tree, name):
+    data = tree.read(name)
+    if data is None:
+        sys.exit(f"{name} is missing")
+    return data.decode("ascii", "replace")
+
+
 def free_block(tree, name):
-    text = (tree.read(name) or b"").decode("ascii", "replace").split()
+    text = read_text(tree, name).split()
     if len(text) != 2 or not all(t.isdigit() for t in text):
         sys.exit(f"no memory report in {name}: {text!r}")
     return int(text[0]), int(text[1])
 
 
-def main():
+def seconds(tree, name):
+    match = re.search(r"time=(\d+):(\d+):(\d+)\.(\d+)", read_text(tree, name))
+    if not match:
+        sys.exit(f"no time in {name}")
+    h, m, s, hundredths = map(int, match.groups())
+    return h * 3600 + m * 60 + s + hundredths / 100
+
+
+def run(tree, lines, xms):
+    result = dosbox.run(tree.root, lines, timeout=300, xms=xms)
+    if result.errorlevel is None:
+        sys.exit(f"{dosbox.engine()} did not finish the measurement")
+
+
+def batch1_tree():
     tree = session.lay_out("dos")
+    tree.mkdir("XP\\LOG")
+    tree.write("XP\\BATCH1.LST", ["; nothing to send"])
+    tree.write("XP\\HYDSCEN.TXT", ["memory C:\\_MEM.TXT"])
+    shutil.copyfile(dosbox.dos_program("DOSPROBE.EXE"), tree.path("DOSPROBE.EXE"))
+    return tree
+
+
+def timed(label):
+    """Lines that run the bridge Runs times between two time stamps."""
+    return [f"C:\\DOSPROBE.EXE time > C:\\_{label}0.TXT"] + [BRIDGE] * RUNS + [
+        f"C:\\DOSPROBE.EXE time > C:\\_{label}1.TXT"]
+
+
+def memory_and_time(xms):
+    """(shell, swapped, not swapped or None) free blocks, (swapped, not swapped) seconds a run."""
+    tree = batch1_tree()
     try:
-        tree.mkdir("XP\\LOG")
-        tree.write("XP\\BATCH1.LST", ["; nothing to send"])
-        tree.write("XP\\HYDSCEN.TXT", ["memory C:\\_MEM.TXT"])
-        # The same command tail both times, so that both see the same environment
-        # and command line; only the bridge in between differs.
-        tail = session.tail(send="")
+        # The same command tail every time, so that all see the same
+        # environment and command line; only the bridge in between differs.
         lines = [
             "cd \\XP",
-            f"HYDRACOM.EXE {tail} > NUL",
+            f"HYDRACOM.EXE {session.tail(send='')} > NUL",
             "copy C:\\_MEM.TXT C:\\_DIRECT.TXT > NUL",
-            "del C:\\_MEM.TXT",
-            "QUORVIX.EXE -c2 -b38400 s @BATCH1.LST > NUL",
-            "copy C:\\_MEM.TXT C:\\_BRIDGE.TXT > NUL",
-            "cd \\",
+            BRIDGE,
+            "copy C:\\_MEM.TXT C:\\_SWAPPED.TXT > NUL",
         ]
-        result = dosbox.run(tree.root, lines)
-        if result.errorlevel is None:
-            sys.exit(f"{dosbox.engine()} did not finish the measurement")
+        if not xms:
+            lines += ["md QVX~SWAP.$$$", BRIDGE, "copy C:\\_MEM.TXT C:\\_NOSWAP.TXT > NUL",
+                      "rd QVX~SWAP.$$$"]
+        lines += timed("S")
+        if not xms:
+            lines += ["md QVX~SWAP.$$$"] + timed("N") + ["rd QVX~SWAP.$$$"]
+        lines.append("cd \\")
+        run(tree, lines, xms)
         direct = free_block(tree, "_DIRECT.TXT")
-        bridged = free_block(tree, "_BRIDGE.TXT")
+        swapped = free_block(tree, "_SWAPPED.TXT")
+        unswapped = None if xms else free_block(tree, "_NOSWAP.TXT")
+        swap_time = (seconds(tree, "_S1.TXT") - seconds(tree, "_S0.TXT")) / RUNS
+        plain_time = None if xms else (seconds(tree, "_N1.TXT") - seconds(tree, "_N0.TXT")) / RUNS
+        return direct, swapped, unswapped, swap_time, plain_time
     finally:
         shutil.rmtree(tree.root, ignore_errors=True)
 
-    exe = dosbox.dos_program("QUORVIX.EXE")
-    cost = direct[1] - bridged[1]
-    verdict = "within" if cost <= TARGET_KB * 1024 else "OVER"
+
+SESSION = [
+    "1:recv FIXT\\PKT1.BIN 00000001.PKT",
+    "1:send",
+    "1:recv FIXT\\BUNDLE1.BIN 0000FFFE.MO1",
+    "1:recv FIXT\\README.BIN README.TXT",
+    "2:recv FIXT\\BUNDLE2.BIN 0000FFFE.TU0",
+    "2:send",
+    "2:recv FIXT\\NOTES.BIN NOTES.ZIP",
+    "parent C:\\_PARENT.TXT",
+]
+
+
+def stack_depth(stack_top, stack_size):
+    """The deepest the bridge's stack went in batch #1 and in batch #2 of a
+    session: a first run learns where DOS puts the bridge, a second reads its
+    stack there after each batch (DOSPROBE is loaded below it)."""
+    def session_tree():
+        tree = session.lay_out("dos")
+        for name in ("PKT1.BIN", "BUNDLE1.BIN", "BUNDLE2.BIN", "NOTES.BIN", "README.BIN"):
+            tree.copy_fixture("XP\\FIXT\\" + name, name)
+        tree.copy_fixture("XP\\OUT\\00000002.MO0", "OUTMAIL.BIN")
+        for directory in ("XP\\MAIL", "XP\\FILES", "XP\\LOG"):
+            tree.mkdir(directory)
+        tree.write("XP\\BATCH1.LST", ["C:\\XP\\OUT\\00000002.MO0"])
+        tree.write("XP\\BATCH2.LST", ["C:\\XP\\FILES\\", "-fm:C:\\XP\\MAIL\\"])
+        tree.write("XP\\HYDSCEN.TXT", SESSION)
+        shutil.copyfile(dosbox.dos_program("DOSPROBE.EXE"), tree.path("DOSPROBE.EXE"))
+        return tree
+
+    batches = [" ".join(session.batch1()), " ".join(session.batch2())]
+    tree = session_tree()
+    try:
+        lines = ["cd \\XP"]
+        for n, args in enumerate(batches, 1):
+            lines += [f"QUORVIX.EXE {args} > NUL", f"copy C:\\_PARENT.TXT C:\\_SEG{n}.TXT > NUL"]
+        run(tree, lines + ["cd \\"], False)
+        segments = [int(read_text(tree, f"_SEG{n}.TXT")) for n in (1, 2)]
+    finally:
+        shutil.rmtree(tree.root, ignore_errors=True)
+    tree = session_tree()
+    try:
+        lines = ["cd \\XP"]
+        for n, (args, segment) in enumerate(zip(batches, segments), 1):
+            lines += [f"QUORVIX.EXE {args} > NUL",
+                      f"C:\\DOSPROBE.EXE low,{segment},{stack_top - stack_size},{stack_top}"
+                      f" > C:\\_LOW{n}.TXT"]
+        run(tree, lines + ["cd \\"], False)
+        depths = []
+        for n in (1, 2):
+            match = re.search(r"low=(\d+)", read_text(tree, f"_LOW{n}.TXT"))
+            depths.append(stack_top - int(match.group(1)))
+        return depths
+    finally:
+        shutil.rmtree(tree.root, ignore_errors=True)
+
+
+def main():
+    direct, disk, unswapped, disk_time, plain_time = memory_and_time(xms=False)
+    direct_xms, xms, _, xms_time, _ = memory_and_time(xms=True)
+    found = symbols(dosbox.build_dir() / "quorvix_dos.elf")
+    depths = stack_depth(found["__stack_top"], found["__stack_size"])
+
+    def line(label, block, target=None):
+        cost = direct[1] - block[1]
+        text = (f"  {label:34}{block[0]:6} paragraphs = {block[1]:7} bytes; "
+                f"QUORVIX.EXE takes {cost:6} bytes = {cost / 1024:4.1f} KB")
+        if target is not None:
+            text += f" ({'within' if cost <= target * 1024 else 'OVER'} the target of {target} KB)"
+        print(text)
+
     print("Largest free block the HydraCom stand-in sees")
-    print(f"  started from the shell:        {direct[0]:6} paragraphs = {direct[1]:7} bytes")
-    print(f"  started by QUORVIX.EXE:        {bridged[0]:6} paragraphs = {bridged[1]:7} bytes")
-    print(f"  QUORVIX.EXE takes:             {direct[0] - bridged[0]:6} paragraphs = {cost:7} bytes"
-          f" = {cost / 1024:.1f} KB ({verdict} the target of {TARGET_KB} KB)")
+    print(f"  {'started from the shell:':34}{direct[0]:6} paragraphs = {direct[1]:7} bytes")
+    if direct_xms != direct:
+        print(f"  {'... with an XMS driver:':34}{direct_xms[0]:6} paragraphs = {direct_xms[1]:7} bytes")
+    line("started by QUORVIX.EXE, to disk:", disk, SWAPPED_TARGET_KB)
+    # Against the shell of its own run, should the XMS driver take memory.
+    line("started by QUORVIX.EXE, to XMS:", (xms[0] + direct[0] - direct_xms[0],
+                                             xms[1] + direct[1] - direct_xms[1]), SWAPPED_TARGET_KB)
+    line("started by QUORVIX.EXE, no swap:", unswapped, UNSWAPPED_TARGET_KB)
+    print(f"Stack of QUORVIX.EXE: {found['__stack_size']} bytes, the deepest "
+          f"{depths[0]} bytes in batch #1, {depths[1]} in batch #2")
+    print(f"Time of a batch #1 run ({RUNS} runs each, {dosbox.engine()} clock): "
+          f"{plain_time * 1000:.0f} ms without swapping, "
+          f"{disk_time * 1000:.0f} ms to disk (+{(disk_time - plain_time) * 1000:.0f} ms), "
+          f"{xms_time * 1000:.0f} ms to XMS (+{(xms_time - plain_time) * 1000:.0f} ms)")
+    exe = dosbox.dos_program("QUORVIX.EXE")
     paragraphs = memory_of(exe)
     print(f"QUORVIX.EXE: {exe.stat().st_size} bytes on disk, "
           f"{paragraphs} paragraphs = {paragraphs * 16 / 1024:.1f} KB of memory when loaded")

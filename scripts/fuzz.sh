@@ -2,27 +2,21 @@
 # Builds the libFuzzer targets of tests/fuzz/ with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs each for a bounded time, starting from
 # the kept corpus in tests/fuzz/corpus/<target>/ (new finds go to
-# build/fuzz/corpus/, so the kept corpus only changes when someone copies them).
+# build-fuzz/fuzz/corpus/, so the kept corpus only changes when someone copies them).
 #   scripts/fuzz.sh [SECONDS_PER_TARGET]   (default 60)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
-out="$root/build/fuzz"
-mkdir -p "$out"
+build="$root/build-fuzz"
 command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ is missing (apt-get install clang)" >&2; exit 1; }
-
-shared=()
-for f in "$root"/common/*.cpp "$root"/bridge/*.cpp "$root"/platform/host/*.cpp; do
-  case "$f" in */bridge_main.cpp|*/host_main.cpp) continue ;; esac
-  shared+=("$f")
-done
-flags=(-std=c++20 -g -O1 -fno-exceptions -fno-rtti -fsanitize=fuzzer,address,undefined
-       -fno-sanitize-recover=all -I"$root" -I"$root/platform")
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+  -DQUORVIX_DOS=OFF -DQUORVIX_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+out="$build/fuzz"
 
 status=0
 for target in "$root"/tests/fuzz/fuzz_*.cpp; do
   name=$(basename "$target" .cpp)
-  clang++ "${flags[@]}" "$target" "${shared[@]}" -o "$out/$name"
   kept="$root/tests/fuzz/corpus/$name"
   found="$out/corpus/$name"
   mkdir -p "$kept" "$found"

@@ -2,7 +2,7 @@
 // cursor through the BIOS, and standard input through DOS.
 #include "dos_runtime.h"
 
-#include "common/resident.h"
+#include "sections.h"
 #include "platform.h"
 
 namespace {
@@ -122,7 +122,7 @@ int ReadInput() {
 }  // namespace
 
 STARTUP_ONLY void DosConsoleStart() {
-    console.segment = VideoCrtcPort() == 0x3B4 ? 0xB000 : 0xB800;
+    console.segment = VideoSegment();
     console.right = Columns - 1;
     console.bottom = Rows - 1;
     DosRegisters regs;
@@ -232,8 +232,8 @@ int ConsoleReadLine(char* out, uint16_t capacity) {
     return length;
 }
 
-STARTUP_ONLY uint16_t VideoCrtcPort() { return FarReadWord(0x40, 0x63); }
+STARTUP_ONLY uint16_t VideoSegment() { return FarReadWord(0x40, 0x63) == 0x3B4 ? 0xB000 : 0xB800; }
 
-STARTUP_ONLY void VideoSave(uint16_t segment, uint8_t* screen) { FarCopyIn(segment, 0, screen, 4000); }
+STARTUP_ONLY void VideoSave(uint8_t* screen) { FarCopyIn(console.segment, 0, screen, ScreenBytes); }
 
-void VideoRestore(uint16_t segment, const uint8_t* screen) { FarCopyOut(segment, 0, screen, 4000); }
+void VideoRestore(const uint8_t* screen) { FarCopyOut(console.segment, 0, screen, ScreenBytes); }

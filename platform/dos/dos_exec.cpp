@@ -1,17 +1,19 @@
 // Starting another program, and the interrupt vectors we take over.
 #include "dos_runtime.h"
 
-#include "common/resident.h"
+#include "sections.h"
 #include "platform.h"
 
 namespace {
 
 constexpr uint8_t CriticalErrorVector = 0x24;
 
-// The vector we do not hold right now: the one found at start-up while ours
-// is installed, ours while SwapVectors has put the original back.
-uint16_t otherOffset;
-uint16_t otherSegment;
+// The vector found at start-up while ours is installed, and whether it is:
+// ours is set with our segment of the moment, which a program that swaps may
+// have changed since (dos_swap_stub.S).
+uint16_t originalOffset;
+uint16_t originalSegment;
+bool ownInstalled;
 
 void GetVector(uint8_t number, uint16_t& offset, uint16_t& segment) {
     DosRegisters regs;
@@ -50,38 +52,11 @@ void ReleaseStartupCode() {
     DosCall(regs);
 }
 
-struct [[gnu::packed]] ExecParameters {
-    uint16_t environment;  // 0: a copy of ours
-    uint16_t tailOffset, tailSegment;
-    uint16_t fcb1Offset, fcb1Segment;
-    uint16_t fcb2Offset, fcb2Segment;
-};
-
 }  // namespace
 
-STARTUP_ONLY void DosVectorsStart() {
-    // Before DOS 3.1 the handler cannot answer "fail".
-    uint16_t version = DosVersion();
-    uint16_t major = version & 0xFF, minor = version >> 8;
-    DosCriticalAnswer = major > 3 || (major == 3 && minor >= 10) ? 3 : 2;
-    GetVector(CriticalErrorVector, otherOffset, otherSegment);
-    SetVector(CriticalErrorVector, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&DosCriticalHandler)),
-              OwnSegment());
-}
-
-void SwapVectors() {
-    uint16_t offset, segment;
-    GetVector(CriticalErrorVector, offset, segment);
-    SetVector(CriticalErrorVector, otherOffset, otherSegment);
-    otherOffset = offset;
-    otherSegment = segment;
-}
-
-uint16_t DosExec(const char* path, const char* tail, uint16_t& status) {
-    status = 0;
+void BuildCommandTail(const char* tail, uint8_t* commandTail) {
     // Count byte, a blank, the text up to a CR and at most 126 characters
     // (the child's PSP has room for 127 after the count), CR.
-    uint8_t commandTail[129];
     uint8_t n = 0;
     while (n < 126 && tail[n] != '\0' && tail[n] != '\r') {
         commandTail[2 + n] = static_cast<uint8_t>(tail[n]);
@@ -95,6 +70,39 @@ uint16_t DosExec(const char* path, const char* tail, uint16_t& status) {
         commandTail[0] = 0;
         commandTail[1] = '\r';
     }
+}
+
+STARTUP_ONLY void DosVectorsStart() {
+    // Before DOS 3.1 the handler cannot answer "fail".
+    uint16_t version = DosVersion();
+    uint16_t major = version & 0xFF, minor = version >> 8;
+    DosCriticalAnswer = major > 3 || (major == 3 && minor >= 10) ? 3 : 2;
+    SwapVectors();
+}
+
+void SwapVectors() {
+    if (ownInstalled) {
+        SetVector(CriticalErrorVector, originalOffset, originalSegment);
+    } else {
+        GetVector(CriticalErrorVector, originalOffset, originalSegment);
+        SetVector(CriticalErrorVector, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&DosCriticalHandler)),
+                  OwnSegment());
+    }
+    ownInstalled = !ownInstalled;
+}
+
+uint16_t DosExec(const char* path, const char* tail, uint16_t& status) {
+    // The program must find the vectors as DOS had them, not ours.
+    SwapVectors();
+    uint16_t error = DosExecPlain(path, tail, status);
+    SwapVectors();
+    return error;
+}
+
+uint16_t DosExecPlain(const char* path, const char* tail, uint16_t& status) {
+    status = 0;
+    uint8_t commandTail[129];
+    BuildCommandTail(tail, commandTail);
     uint16_t segment = OwnSegment();
     uint16_t fcb = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&blankFcb));
     ExecParameters parameters = {0, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(commandTail)), segment,

@@ -1,7 +1,7 @@
 // Files, directories and directory searches: one INT 21h call each.
 #include "dos_runtime.h"
 
-#include "common/resident.h"
+#include "sections.h"
 #include "platform.h"
 
 namespace {

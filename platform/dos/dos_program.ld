@@ -1,9 +1,10 @@
 /* A "tiny" DOS program in an MZ file.
  *
  * CS = DS = ES = SS = the PSP: the image is laid out as a .COM file would be
- * (code at offset 100h), preceded by a 32-byte MZ header without relocations
- * whose CS and SS of FFF0h point back at the PSP. Behind the image come the
- * bss and the stack (__stack_size, given on the command line).
+ * (code from offset 100h, the entry where the header's IP says), preceded by
+ * a 32-byte MZ header without relocations whose CS and SS of FFF0h point
+ * back at the PSP. Behind the image come the bss and the stack
+ * (__stack_size, given on the command line).
  *
  * The start-up code (common/resident.h: STARTUP_ONLY, the static
  * constructors and their table) comes last: it is loaded right behind the
@@ -14,9 +15,14 @@
  *
  * and a program that releases its start-up code (__release_startup defined)
  * cuts its block back to the top of the stack, __resident_paragraphs, before
- * it starts another program. MINALLOC and MAXALLOC are the same, so the
- * program owns exactly that block and leaves the rest of memory to the
- * programs it starts.
+ * it starts another program. One that swaps (dos_swap_stub.S) has its stub
+ * first, right behind the PSP, and while its child runs keeps only
+ *
+ *     PSP | stub
+ *
+ * with everything from __swap_image_start to the top of the stack swapped
+ * out. MINALLOC and MAXALLOC are the same, so the program owns exactly its
+ * block and leaves the rest of memory to the programs it starts.
  */
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
@@ -38,7 +44,7 @@ SECTIONS
         SHORT(0xFFF0)                          /* SS: the PSP */
         SHORT(__stack_top)                     /* SP */
         SHORT(0)                               /* checksum */
-        SHORT(0x100)                           /* IP */
+        SHORT(_start)                          /* IP */
         SHORT(0xFFF0)                          /* CS: the PSP */
         SHORT(0x1C)                            /* relocation table */
         SHORT(0)                               /* overlay */
@@ -48,6 +54,12 @@ SECTIONS
     /* The only code that may call start-up code: the entry and ProgramMain,
      * which calls the program's start-up stages before anything else. */
     .entry 0x100 : {
+        /* What stays while a swapping program's child runs (dos_swap_stub.S);
+         * the image behind it is swapped out. Programs that do not swap
+         * leave it out. */
+        *(.text.dos_swap)
+        . = ALIGN(16);
+        __swap_image_start = .;
         KEEP(*(.text.dos_start))
         *(.text._Z11ProgramMainv)
         __entry_end = .;
@@ -95,6 +107,11 @@ SECTIONS
     /* What DOS must add to the load image, which it counts in whole paragraphs. */
     __extra_paragraphs = (__startup_end - 0x100) / 16 - (__image_end - 0x100 + 15) / 16;
     __resident_paragraphs = DEFINED(__release_startup) ? __stack_top / 16 : 0;
+    /* The swapped image: from behind the stub to the top of the stack. */
+    __swap_stub_paragraphs = __swap_image_start / 16;
+    __swap_image_paragraphs = __stack_top / 16;
+    __swap_image_bytes = __stack_top - __swap_image_start;
+    __swap_image_dwords = __swap_image_bytes / 4;
 
     /DISCARD/ : {
         *(.note*) *(.comment) *(.eh_frame*) *(.got*) *(.igot*) *(.iplt) *(.rel.*)
@@ -108,4 +125,6 @@ ASSERT(__stack_top <= 0xFFF0, "code, data, bss and stack do not fit in one 64 KB
 ASSERT(__startup_end <= 0x10000, "the start-up code does not fit behind the stack in one 64 KB segment")
 /* dos_start.S moves the start-up code upwards before anything else runs; it
  * must not lie where the stack grows yet (interrupts push there). */
+/* The start-up code is gone once the image has been swapped in again. */
+ASSERT(__swap_image_start == 0x100 || DEFINED(__release_startup), "a program that swaps must release its start-up code")
 ASSERT(__image_end + 512 <= __stack_top, "the start-up code is too large to move behind the stack")

@@ -2,7 +2,7 @@
 // read the PSP and the environment.
 #include "dos_runtime.h"
 
-#include "common/resident.h"
+#include "sections.h"
 #include "platform.h"
 
 // Filled in by the linker script.

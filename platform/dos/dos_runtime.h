@@ -57,6 +57,25 @@ uint16_t DosCall(DosRegisters& regs);
 // SS:SP or a child that leaves the upper register halves changed.
 extern "C" __attribute__((regparm(0), cdecl)) uint16_t DosExecCall(const char* path, void* paramBlock);
 
+// Swaps the interrupt vectors that our run-time support has taken over with
+// the ones found at start-up; DosExec and DosExecSwapped do it around the
+// program they start.
+void SwapVectors();
+// DosExec with the vectors as they are (the caller has swapped them).
+uint16_t DosExecPlain(const char* path, const char* tail, uint16_t& status);
+
+// The parameter block of EXEC.
+struct [[gnu::packed]] ExecParameters {
+    uint16_t environment;  // 0: a copy of ours
+    uint16_t tailOffset, tailSegment;
+    uint16_t fcb1Offset, fcb1Segment;
+    uint16_t fcb2Offset, fcb2Segment;
+};
+
+// Tail as the child's PSP holds it at 80h: count byte, a blank, at most 126
+// characters of Tail up to a CR or NUL, CR. CommandTail holds 129 bytes.
+void BuildCommandTail(const char* tail, uint8_t* commandTail);
+
 // The critical-error (INT 24h) handler and what it records.
 extern "C" void DosCriticalHandler();
 extern "C" uint8_t DosCriticalAnswer;   // 3 "fail" on DOS 3.1 and later, else 2 "abort"

@@ -23,9 +23,11 @@ _start:
     subw %di, %cx
     rep movsb
     sti
-    /* DOS does not clear the bss. */
+    /* DOS does not clear the bss. The stack is cleared with it, so that how
+     * deep it went shows in memory afterwards (scripts/bench_memory.sh);
+     * nothing is on it yet. */
     movw $__bss_start, %di
-    movw $__bss_end, %cx
+    movw $__stack_top, %cx
     subw %di, %cx
     xorw %ax, %ax
     rep stosb

@@ -14,9 +14,9 @@ namespace {
 
 constexpr int Columns = 80;
 constexpr int Rows = 25;
-constexpr size_t ScreenBytes = Columns * Rows * 2;
 constexpr uint8_t StartAttribute = 0x07;
 
+static_assert(ScreenBytes == Columns * Rows * 2, "a character and an attribute byte a cell");
 uint8_t screen[ScreenBytes];
 // Window and cursor, 0-based screen coordinates; the window is inclusive.
 int windowLeft = 0, windowTop = 0, windowRight = Columns - 1, windowBottom = Rows - 1;
@@ -171,6 +171,6 @@ uint8_t ConsoleAttribute() { return attribute; }
 void ConsoleSetAttribute(uint8_t value) { attribute = value; }
 uint8_t ConsoleStartAttribute() { return StartAttribute; }
 
-uint16_t VideoCrtcPort() { return 0x3D4; }
-void VideoSave(uint16_t, uint8_t* copy) { memcpy(copy, screen, ScreenBytes); }
-void VideoRestore(uint16_t, const uint8_t* copy) { memcpy(screen, copy, ScreenBytes); }
+uint16_t VideoSegment() { return 0xB800; }
+void VideoSave(uint8_t* copy) { memcpy(copy, screen, ScreenBytes); }
+void VideoRestore(const uint8_t* copy) { memcpy(screen, copy, ScreenBytes); }

@@ -7,10 +7,6 @@
 #include "host_internal.h"
 #include "platform.h"
 
-namespace {
-constexpr uint16_t ErrorCurrentDirectory = 16;
-} // namespace
-
 uint16_t DosDelete(const char* path) {
     HostPath host;
     if (uint16_t error = ResolveDosPath(path, host)) return error;

@@ -2,8 +2,6 @@
 // host root when unset), any other drive L: the one named by DOSDRIVE_L. The
 // current drive is the most specific drive that holds the working directory.
 #include <ctype.h>
-#include <dirent.h>
-#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -99,48 +97,6 @@ bool AddPieces(const char* path, Piece* pieces, int& count) {
     return true;
 }
 
-constexpr uint16_t NotFound = 0xFFFF;
-
-// Looks Name up in the host directory Dir: an exact match first, then the
-// first (in byte order) that differs only in letter case. Found receives the
-// name as it is on disk. Returns 0, NotFound, or the DOS error of a
-// directory that could not be read for want of resources (a directory we
-// may not list just hides its case variants).
-uint16_t FindEntryName(const char* dir, const char* name, bool wantDirectory, char* found) {
-    char full[PATH_MAX];
-    size_t dirLength = strlen(dir);
-    size_t nameLength = strlen(name);
-    if (dirLength + 1 + nameLength + 1 > sizeof full) return NotFound;
-    memcpy(full, dir, dirLength);
-    full[dirLength] = '/';
-    memcpy(full + dirLength + 1, name, nameLength + 1);
-    struct stat info;
-    bool exists = wantDirectory ? stat(full, &info) == 0 && S_ISDIR(info.st_mode)
-                                : lstat(full, &info) == 0;
-    if (exists) {
-        memcpy(found, name, nameLength + 1);
-        return 0;
-    }
-    DIR* directory = opendir(dir);
-    if (directory == nullptr)
-        return errno == EMFILE || errno == ENFILE || errno == ENOMEM ? DosErrorFromErrno(errno) : NotFound;
-    bool any = false;
-    while (dirent* entry = readdir(directory)) {
-        if (strcasecmp(entry->d_name, name) != 0) continue;
-        if (any && strcmp(entry->d_name, found) >= 0) continue;
-        if (wantDirectory) {
-            size_t length = strlen(entry->d_name);
-            if (dirLength + 1 + length + 1 > sizeof full) continue;
-            memcpy(full + dirLength + 1, entry->d_name, length + 1);
-            if (stat(full, &info) != 0 || !S_ISDIR(info.st_mode)) continue;
-        }
-        memcpy(found, entry->d_name, strlen(entry->d_name) + 1);
-        any = true;
-    }
-    closedir(directory);
-    return any ? 0 : NotFound;
-}
-
 } // namespace
 
 bool SetUpDrives() {
@@ -155,6 +111,7 @@ bool SetUpDrives() {
         drive.current[0] = '\0';
         if (drive.mapped) CanonicalRoot(value, drive.root);
     }
+    ForgetDirectoryListings();
     char cwd[PATH_MAX];
     if (getcwd(cwd, sizeof cwd) == nullptr) return false;
     const char* below = nullptr;
@@ -260,7 +217,7 @@ uint8_t DosCurrentDrive() { return currentDrive; }
 uint16_t DosCurrentDirectory(uint8_t drive, char* out) {
     out[0] = '\0';
     if (drive == 0) drive = currentDrive;
-    if (drive > DriveCount || !drives[drive - 1].mapped) return 15; // invalid drive
+    if (drive > DriveCount || !drives[drive - 1].mapped) return ErrorInvalidDrive;
     size_t length = 0;
     for (const char* p = drives[drive - 1].current; *p != '\0' && length < 64; ++p)
         out[length++] = *p == '/' ? '\\' : static_cast<char>(toupper(static_cast<unsigned char>(*p)));

@@ -4,11 +4,6 @@
 #include "host_internal.h"
 #include "platform.h"
 
-namespace {
-constexpr uint16_t ErrorTooManyOpenFiles = 4;
-constexpr uint16_t ErrorInvalidFunction = 1;
-} // namespace
-
 uint16_t DosErrorFromErrno(int error) {
     switch (error) {
     case 0:

@@ -14,11 +14,9 @@
 extern char** environ;
 
 namespace {
-constexpr uint16_t ErrorInvalidFormat = 11;
 constexpr size_t MaxTailLength = 126; // what DOS hands to the child
 } // namespace
 
-void SwapVectors() {}
 
 uint16_t DosExec(const char* path, const char* tail, uint16_t& status) {
     status = 0;
@@ -47,6 +45,8 @@ uint16_t DosExec(const char* path, const char* tail, uint16_t& status) {
     }
     arguments[count] = nullptr;
 
+    // The child may change any directory while we wait.
+    ForgetDirectoryListings();
     // Our own output must be out before the child's.
     fflush(stdout);
     fflush(stderr);
@@ -61,4 +61,9 @@ uint16_t DosExec(const char* path, const char* tail, uint16_t& status) {
     else if (WIFSIGNALED(result))
         status = static_cast<uint16_t>(0x100 | WTERMSIG(result));
     return 0;
+}
+
+uint16_t DosExecSwapped(const char* path, const char* tail, uint16_t& status, uint8_t& swap) {
+    swap = SwapNotNeeded;
+    return DosExec(path, tail, status);
 }

@@ -9,10 +9,6 @@
 
 namespace {
 
-constexpr uint16_t ErrorTooManyOpenFiles = 4;
-constexpr uint16_t ErrorInvalidFunction = 1;
-constexpr uint16_t ErrorInvalidAccess = 12;
-
 bool IsOpenForReadingOnly(int handle) {
     int flags = fcntl(handle, F_GETFL);
     return flags >= 0 && (flags & O_ACCMODE) == O_RDONLY;

@@ -33,6 +33,24 @@ bool DosPathFromHost(const char* hostPath, char* out, size_t capacity);
 // an unmapped drive.
 bool CurrentDirectoryOnHost(uint8_t drive, char* out, size_t capacity);
 
+// ---- Names (host_name_cache.cpp) -----------------------------------------
+
+inline constexpr uint16_t NotFound = 0xFFFF;
+
+// DOS's upper case of a name's letter: a to z only, whatever the locale.
+inline char DosUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Looks Name up in the host directory Dir: an exact match first, then the
+// first (in byte order) that differs only in letter case and, when
+// WantDirectory, is a directory. Found receives the name as it is on disk.
+// Returns 0, NotFound, or the DOS error of a directory that could not be read
+// for want of resources (a directory we may not list just hides its case
+// variants).
+uint16_t FindEntryName(const char* dir, const char* name, bool wantDirectory, char* found);
+// Forgets what is known of the directories' contents: before another program
+// runs, and when the drives are set up again.
+void ForgetDirectoryListings();
+
 // ---- Errors (host_errors.cpp) ---------------------------------------------
 
 // The DOS error number that stands for a failed host call's errno.

@@ -116,9 +116,11 @@ def result_lines(batch, letter, count):
             for n in range(count)]
 
 
-def logged(batch, upto):
-    """The activity log entries of a batch on A:, up to entry Upto."""
-    return session.batch_messages(batch, tail(send="") if batch == 1 else tail(), protocol=PROTOCOL)[:upto]
+def logged(batch, upto, swap_refused=False):
+    """The activity log entries of a batch on A:, up to entry Upto (one more
+    when the full disk took no swap file)."""
+    return session.batch_messages(batch, tail(send="") if batch == 1 else tail(), protocol=PROTOCOL,
+                                  swap_refused=swap_refused)[:upto + swap_refused]
 
 
 @unittest.skipUnless(HAVE_TOOLS, "mtools or dosfstools missing")
@@ -171,19 +173,19 @@ class DosFatDisk(faults.FaultBase, unittest.TestCase):
             ("zmtemp.log in batch #1", faults.BATCH1_LIST, SCENARIO + sent,
              # quorvix.par, HYDTEMP, HYDTAIL.TXT, the result log, two received
              # files, xptemp.log's first cluster
-             1 + 1 + 1 + clusters(qvx_size) + 2 + 1, 1, logged(1, 6),
+             1 + 1 + 1 + clusters(qvx_size) + 2 + 1, 1, logged(1, 6, swap_refused=True),
              {n: "A:\\XP\\HYDTEMP" for n in faults.BATCH1_RECEIVED}, {
                  par: b"C:\\XP\\OUT\\00000002.MO0\r\n", "A:\\XP\\ZMTEMP.LOG": ANY,
                  "A:\\XP\\XPTEMP.LOG": ANY, "A:\\XP\\QVX~TEMP.LOG": ANY}),
             ("xptemp.log in batch #1", faults.BATCH1_LIST, SCENARIO + received,
-             1 + 1 + 1 + clusters(qvx_size) + 2, 1, logged(1, 6),
+             1 + 1 + 1 + clusters(qvx_size) + 2, 1, logged(1, 6, swap_refused=True),
              {n: "A:\\XP\\HYDTEMP" for n in faults.BATCH1_RECEIVED}, {
                  par: b"C:\\XP\\OUT\\00000002.MO0\r\n", "A:\\XP\\ZMTEMP.LOG": ANY,
                  "A:\\XP\\XPTEMP.LOG": ANY, "A:\\XP\\QVX~TEMP.LOG": ANY}),
             # Batch #1 runs on a roomy disk; the disk is filled before batch #2.
             ("zmtemp.log in batch #2", faults.BATCH1_LIST, SCENARIO + result_lines(2, "h", 100),
              # the result log, two received files of four clusters
-             clusters(qvx_size) + 4, 2, logged(1, 9) + logged(2, 6),
+             clusters(qvx_size) + 4, 2, logged(1, 9) + logged(2, 6, swap_refused=True),
              {n: "A:\\XP\\HYDTEMP" for n in faults.RECEIVED}, {
                  "A:\\XP\\ZMTEMP.LOG": ANY, "A:\\XP\\QVX~TEMP.LOG": ANY, "A:\\XP\\HYDTAIL.TXT": ANY}),
         ]
@@ -211,7 +213,7 @@ class DosFatDisk(faults.FaultBase, unittest.TestCase):
             with self.subTest(name):
                 self.assertFaultEnd(result, 39)
                 self.assertRegex(result.console, r"(?i)Runtime error 039 at .*" + re.escape(name.split()[0]))
-                self.assertEqual(session.log_messages(tree.read(bridge_cases.LOG)), log)
+                self.assertEqual(session.log_messages(tree.read(bridge_cases.LOG)), log + [self.runtime_error(result)])
                 after = self.snapshot(tree, floppy)
                 self.assertNothingLost(before, after, where, dict(changes, **{
                     "XP\\HYDTAIL.TXT": None, "XP\\LOG\\QUORVIX.LOG": ANY, "A:\\XP\\HYDTAIL.TXT": ANY,
@@ -256,20 +258,20 @@ class DosFatDisk(faults.FaultBase, unittest.TestCase):
         self.assertNothingLost(before, tree.snapshot(), faults.PLACED, {"XP\\ZMTEMP.LOG": ANY, "XP\\HYDTEMP": None})
         self.assertLines(tree.read("XP\\ZMTEMP.LOG"), faults.batch2_zmtemp("C:\\XP\\MAIL\\", "C:\\XP\\FILES\\"),
                          "zmtemp.log")
-        # The log could not grow beyond its two clusters.
+        # The log could not grow beyond its two clusters, and every older entry
+        # is kept whole: each append seeks to the end after reading the tail
+        # (DOSBox 0.74 otherwise writes the new lines into the older ones).
         log = floppy.read("LOG\\QUORVIX.LOG")
+        self.assertTrue(log.startswith(old), "the older entries are kept")
+        self.assertLessEqual(len(log), 2 * CLUSTER + 1)
         self.assertGreater(len(old) + 17 * 40, 2 * CLUSTER, "the entries do not fit")
         if session.system(self.form) == "dosbox":
             # Once an append has come up short, DOSBox 0.74 records one byte
-            # more than the file holds and puts later appends in the wrong
-            # place, so its content is not compared.
-            self.assertTrue(log.startswith(old[:1024]), "the log's first cluster is kept")
-            self.assertLessEqual(len(log), 2 * CLUSTER + 1)
+            # more than the file holds, so what follows is not compared.
             return
-        # FreeDOS, as MS-DOS: the older entries, then the new ones in order
+        # FreeDOS, as MS-DOS: after the older entries the new ones in order,
         # up to the end of the second cluster.
         self.assertEqual(len(log), 2 * CLUSTER)
-        self.assertEqual(log[:len(old)], old, "the older entries are kept")
         added = log[len(old):].decode("latin-1").split("\r\n")
         expected = session.batch_messages(1, tails[0]) + session.batch_messages(2, tails[1])
         for line, message in zip(added[:-1], expected):

@@ -1,6 +1,7 @@
 """What the bridge leaves HydraCom on DOS: the memory it keeps while
-HydraCom runs, and that it runs nothing of what it gave away (its start-up
-code, common/resident.h), which the DOS build also checks when it links."""
+HydraCom runs, swapped out or not, and that it runs nothing of what it gave
+away (its start-up code, common/resident.h), which the DOS build also checks
+when it links."""
 
 import pathlib
 import shutil
@@ -15,39 +16,52 @@ import dosbox  # noqa: E402
 import session  # noqa: E402
 
 # The most the HydraCom stand-in may see less when the bridge starts it than
-# when the shell does: the bridge's block with its 16 KB stack, its memory
-# control block and the environment it was given.
-BUDGET = 36 * 1024
+# when the shell does. Swapped out, the bridge keeps its PSP and stub (with a
+# stack of its own), a memory control block and the environment it was given;
+# when it cannot swap, its whole block with the 16 KB stack.
+SWAPPED_BUDGET = 4 * 1024
+UNSWAPPED_BUDGET = 39 * 1024
 
 
 class MemoryLeftToHydraCom(unittest.TestCase):
-    def setUp(self):
-        self.tree = session.lay_out("dos")
-        self.addCleanup(shutil.rmtree, self.tree.root, True)
-
-    def free_block(self, name):
-        text = (self.tree.read(name) or b"").decode("ascii", "replace").split()
+    def free_block(self, tree, name):
+        text = (tree.read(name) or b"").decode("ascii", "replace").split()
         self.assertEqual(len(text), 2, f"no memory report in {name}")
         return int(text[1])
 
     def test_bridge_keeps_at_most_its_budget(self):
-        self.tree.mkdir("XP\\LOG")
-        self.tree.write("XP\\BATCH1.LST", ["; nothing to send"])
-        self.tree.write("XP\\HYDSCEN.TXT", ["memory C:\\_MEM.TXT"])
-        # The same command tail both times: only the bridge in between differs.
-        result = dosbox.run(self.tree.root, [
-            "cd \\XP",
-            f"HYDRACOM.EXE {session.tail(send='')} > NUL",
-            "copy C:\\_MEM.TXT C:\\_DIRECT.TXT > NUL",
-            "del C:\\_MEM.TXT",
-            "QUORVIX.EXE -c2 -b38400 s @BATCH1.LST > NUL",
-            "copy C:\\_MEM.TXT C:\\_BRIDGE.TXT > NUL",
-            "cd \\",
-        ])
-        self.assertFalse(result.timed_out, dosbox.engine() + " hung")
-        cost = self.free_block("_DIRECT.TXT") - self.free_block("_BRIDGE.TXT")
-        self.assertGreater(cost, 16 * 1024, "the bridge cannot cost less than its stack")
-        self.assertLessEqual(cost, BUDGET, f"the bridge keeps {cost} bytes from HydraCom")
+        cases = [
+            # swap, XMS driver, the bridge's cost at least, at most
+            ("to disk", False, 1024, SWAPPED_BUDGET),
+            ("to XMS", True, 1024, SWAPPED_BUDGET),
+            # A directory of the swap file's name: no swap file.
+            ("none", False, 16 * 1024, UNSWAPPED_BUDGET),
+        ]
+        for swap, xms, least, most in cases:
+            with self.subTest(swap=swap):
+                tree = session.lay_out("dos")
+                self.addCleanup(shutil.rmtree, tree.root, True)
+                tree.mkdir("XP\\LOG")
+                if swap == "none":
+                    tree.mkdir("XP\\QVX~SWAP.$$$")
+                tree.write("XP\\BATCH1.LST", ["; nothing to send"])
+                tree.write("XP\\HYDSCEN.TXT", ["memory C:\\_MEM.TXT"])
+                # The same command tail both times: only the bridge in between differs.
+                result = dosbox.run(tree.root, [
+                    "cd \\XP",
+                    f"HYDRACOM.EXE {session.tail(send='')} > NUL",
+                    "copy C:\\_MEM.TXT C:\\_DIRECT.TXT > NUL",
+                    "del C:\\_MEM.TXT",
+                    "QUORVIX.EXE -c2 -b38400 s @BATCH1.LST > NUL",
+                    "copy C:\\_MEM.TXT C:\\_BRIDGE.TXT > NUL",
+                    "cd \\",
+                ], xms=xms)
+                self.assertFalse(result.timed_out, dosbox.engine() + " hung")
+                cost = self.free_block(tree, "_DIRECT.TXT") - self.free_block(tree, "_BRIDGE.TXT")
+                self.assertGreater(cost, least, "the bridge cannot cost less than its stack")
+                self.assertLessEqual(cost, most, f"the bridge keeps {cost} bytes from HydraCom")
+                refused = session.SWAP_REFUSED in session.log_messages(tree.read("XP\\LOG\\QUORVIX.LOG"))
+                self.assertEqual(refused, swap == "none")
 
 
 class PoisonedSessions(bridge_cases.SessionCases, unittest.TestCase):
@@ -70,7 +84,7 @@ class ResidentReferenceCheck(unittest.TestCase):
     program linked here as the build links ours."""
 
     PROGRAM = """
-#include "common/resident.h"
+#include "sections.h"
 RELEASES_STARTUP_CODE;
 volatile int result;
 extern "C" STARTUP_ONLY void DosRuntimeStart() {}
@@ -89,9 +103,9 @@ void ProgramMain() { Prepare(); AfterTheRun(); }
     def check(self, later):
         source = session.source_dir()
         (self.work / "program.cpp").write_text(self.PROGRAM % later)
-        flags = ["-m16", "-march=i386", "-Os", "-ffreestanding", "-fno-pic", "-fno-pie",
-                 "-fno-asynchronous-unwind-tables", "-fno-exceptions", "-fno-rtti",
-                 "-ffunction-sections", f"-I{source}", f"-I{source / 'platform'}", "-c"]
+        # The DOS build's own compile flags, as CMake wrote them down.
+        flags = (dosbox.build_dir() / "dos" / "cxx-flags.txt").read_text().split("\n")
+        flags = [f for f in flags if f] + [f"-I{source}", f"-I{source / 'platform'}", "-c"]
         for name, path in (("program.o", self.work / "program.cpp"),
                            ("start.o", source / "platform" / "dos" / "dos_start.S")):
             subprocess.run(["g++", *flags, str(path), "-o", str(self.work / name)], check=True)

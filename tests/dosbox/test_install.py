@@ -59,17 +59,20 @@ class Run:
         self.after = cases.snapshot(self.root, self.skip)
         return self
 
-    def revive(self, before_lines=()):
-        """Runs revive.bat in C:\\XP (after Before_lines there); the tree afterwards."""
+    def revive(self, before_lines=(), cwd="XP", script="REVIVE.BAT"):
+        """Runs Script (revive.bat) in C:\\Cwd (after Before_lines there); the
+        tree afterwards."""
         write_yes(self.root)
-        dosbox.run(self.root, ["cd \\XP"] + list(before_lines) + [REVIVE + " > \\REVIVE.OUT", "cd \\"])
+        dosbox.run(self.root, ["cd " + dos_path(cwd)] + list(before_lines)
+                   + [revive_line(script) + " > \\REVIVE.OUT", "cd \\"])
         return cases.snapshot(self.root, self.skip)
 
 
-# MS-DOS's and FreeDOS's shell ask "Are you sure (Y/N)?" before revive.bat
-# empties QUORVIX.OLD; the answer comes from C:\\YES.TXT. (DOSBox's shell
-# does not ask.)
-REVIVE = "%COMSPEC% /C REVIVE.BAT < C:\\YES.TXT"
+def revive_line(script="REVIVE.BAT"):
+    """The batch line that runs Script. MS-DOS's and FreeDOS's shell ask "Are
+    you sure (Y/N)?" before revive.bat empties QUORVIX.OLD; the answer comes
+    from C:\\YES.TXT. (DOSBox's shell does not ask.)"""
+    return f"%COMSPEC% /C {script} < C:\\YES.TXT"
 
 
 def write_yes(drive_c):
@@ -145,17 +148,25 @@ class DosInstaller(unittest.TestCase):
         jobs.append(("bridge deleted before revive", Run(fresh, self.drive("deleted")), ("del QUORVIX.EXE",)))
 
         def install_then_revive(run, before_lines):
+            # Run from the distribution directory first, as the installer's
+            # hint "Run C:\\XP\\REVIVE.BAT" invites: it must change nothing,
+            # neither there nor in CrossPoint's directory.
             run.install()
-            return run.revive(before_lines)
+            elsewhere = run.revive(cwd=run.case.cwd, script="C:\\XP\\REVIVE.BAT")
+            revived = run.revive(before_lines)
+            # A second run finds no backup and leaves CrossPoint's mailer alone.
+            return elsewhere, revived, run.revive()
 
         results = run_all([lambda r=run, b=lines: install_then_revive(r, b) for _, run, lines in jobs])
-        for (name, run, _), tree in zip(jobs, results):
+        for (name, run, _), (elsewhere, tree, again) in zip(jobs, results):
             with self.subTest(name):
                 self.assertEqual(run.errorlevel, 0)
                 self.assertEqual(cases.readable(run.after),
                                  cases.readable(run.case.after))
+                self.assertEqual(cases.readable(elsewhere), cases.readable(run.case.after), "run elsewhere")
                 expected = dict(run.case.before, **{"XP/REVIVE.BAT": cases.REVIVE})
                 self.assertEqual(cases.readable(tree), cases.readable(expected))
+                self.assertEqual(cases.readable(again), cases.readable(expected), "run a second time")
 
     @unittest.skipUnless(shutil.which("mcopy") and os.path.exists(MKFS), "mtools or dosfstools missing")
     def test_a_full_disk_stops_the_copy_and_revive_bat_brings_the_mailer_back(self):
@@ -185,7 +196,7 @@ class DosInstaller(unittest.TestCase):
         self.assertLess(len(after["XP/QUORVIX.EXE"]), len(cases.BRIDGE))
 
         write_yes(drive_c)
-        dosbox.run(drive_c, ["A:", "cd \\XP", REVIVE, "C:"], drives=floppy)
+        dosbox.run(drive_c, ["A:", "cd \\XP", revive_line(), "C:"], drives=floppy)
         revived = floppy_tree(image)
         self.assertEqual(cases.readable(revived), cases.readable(dict(xp, **{"XP/REVIVE.BAT": cases.REVIVE})))
 

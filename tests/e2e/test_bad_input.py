@@ -240,18 +240,22 @@ class BadInputCases(bridge_cases.Base):
                 # At most 126 characters of a command tail reach a DOS program.
                 self.assertTails(tree, [command_tail[:126]])
 
-    def test_an_empty_list_name(self):
-        tree = simple_tree(self)
-        tree.write("XP\\ZMTEMP.LOG", b"older")
-        before = tree.snapshot()
-        result = self.mailer.run(tree, [["s", "@"]])[0]
-        # An empty name is a list that does not exist: error 2.
-        self.assertRegex(result.console, r"Runtime error 002 at \S")
-        self.assertEqual(result.exit_code, 2)
-        self.assertLog(tree, ["Path to Quorvix version 2.201: C:\\XP\\", "Converting parameter file: ",
-                              "Error:  not found"])
-        self.assertEqual({k: v for k, v in tree.snapshot().items() if k != "XP\\LOG\\QUORVIX.LOG"},
-                         {k: v for k, v in before.items() if k != "XP\\LOG\\QUORVIX.LOG"})
+    def test_no_list_name(self):
+        # No "@" argument, or one without a name: a list that does not exist,
+        # error 2, and the log says what is missing.
+        for arguments in (["s", "@"], ["-c2", "s"], ["r"]):
+            with self.subTest(arguments=arguments):
+                tree = simple_tree(self)
+                tree.write("XP\\ZMTEMP.LOG", b"older")
+                before = tree.snapshot()
+                result = self.mailer.run(tree, [arguments])[0]
+                self.assertRegex(result.console, r"Runtime error 002 at \S")
+                self.assertEqual(result.exit_code, 2)
+                self.assertLog(tree, ["Path to Quorvix version 2.201: C:\\XP\\", "Converting parameter file: ",
+                                      "Error: no transfer list given",
+                                      "Runtime error 002 at ConvertTransferList/open."])
+                self.assertEqual({k: v for k, v in tree.snapshot().items() if k != "XP\\LOG\\QUORVIX.LOG"},
+                                 {k: v for k, v in before.items() if k != "XP\\LOG\\QUORVIX.LOG"})
 
 
 class HostBadInput(BadInputCases, unittest.TestCase):

@@ -106,6 +106,13 @@ class FaultBase(bridge_cases.Base):
         else:
             self.assertNotIn("Runtime error", result.console)
 
+    def runtime_error(self, result):
+        """The "Runtime error NNN at LOCATION." line on the console of Result;
+        the activity log must end with the same text."""
+        shown = re.findall(r"Runtime error \d{3} at [^\r\n]*\.", result.console)
+        self.assertTrue(shown, f"no runtime error on the console:\n{result.console}")
+        return shown[-1]
+
     def assertShown(self, console, messages):
         """Every non-empty message is on the console, in this order."""
         position = 0
@@ -155,34 +162,53 @@ class FaultCases(FaultBase):
         self.addCleanup(shutil.rmtree, other, True)
         for name in ("FILES", "MAIL"):
             pathlib.Path(other, name).mkdir()
+        mail_placed = {"00000001.PKT": "XP\\MAIL", "0000FFFE.TU0": "XP\\MAIL"}
+        files_placed = {"README.TXT": "XP\\FILES", "NOTES.ZIP": "XP\\FILES"}
+        refused = "the move was refused"
         cases = [
             # batch #2 list, exit code, mail and file prefixes in zmtemp.log,
-            # where each file lies, directories made beforehand
+            # where each file lies, directories made beforehand, the files left
+            # in HYDTEMP with the reason the log gives
+            # Another drive refuses every file alike: the first refusal ends the run.
             ("both inbound directories on another drive", ["D:\\FILES\\", "-fm:D:\\MAIL\\"], 17,
-             "D:\\MAIL\\", "D:\\FILES\\", {}, []),
-            # A directory is no file to keep under another name: the rename onto it is refused.
-            ("a directory named like the first mail to move", INBOUND, 5, "C:\\XP\\MAIL\\", "C:\\XP\\FILES\\", {},
-             ["XP\\MAIL\\0000FFFE.TU0"]),
+             "D:\\MAIL\\", "D:\\FILES\\", {}, [], {}),
             ("only the file inbound on another drive", ["D:\\FILES\\", "-fm:C:\\XP\\MAIL\\"], 17,
-             "C:\\XP\\MAIL\\", "D:\\FILES\\", {"00000001.PKT": "XP\\MAIL", "0000FFFE.TU0": "XP\\MAIL"}, []),
+             "C:\\XP\\MAIL\\", "D:\\FILES\\", mail_placed, [], {}),
+            # Any other refusal leaves that file and places the rest; the run
+            # ends with the first refusal after them.
+            ("a directory named like the first mail to move", INBOUND, 5, "C:\\XP\\MAIL\\", "C:\\XP\\FILES\\",
+             dict(files_placed, **{"00000001.PKT": "XP\\MAIL"}), ["XP\\MAIL\\0000FFFE.TU0"],
+             {"0000FFFE.TU0": "a directory has that name"}),
             ("a mail inbound that does not exist", ["C:\\XP\\FILES\\", "-fm:C:\\XP\\NOMAIL\\"], missing,
-             "C:\\XP\\NOMAIL\\", "C:\\XP\\FILES\\", {}, []),
+             "C:\\XP\\NOMAIL\\", "C:\\XP\\FILES\\", files_placed, [],
+             {"0000FFFE.TU0": refused, "00000001.PKT": refused}),
             ("a file inbound that does not exist", ["C:\\XP\\NOFILES\\", "-fm:C:\\XP\\MAIL\\"], missing,
-             "C:\\XP\\MAIL\\", "C:\\XP\\NOFILES\\", {"00000001.PKT": "XP\\MAIL", "0000FFFE.TU0": "XP\\MAIL"}, []),
+             "C:\\XP\\MAIL\\", "C:\\XP\\NOFILES\\", mail_placed, [],
+             {"README.TXT": refused, "NOTES.ZIP": refused}),
         ]
         runs = []
-        for name, batch2_list, *_, directories in cases:
+        for name, batch2_list, *_, directories, _ in cases:
             tree = self.session_tree(batch2_list)
             for directory in directories:
                 tree.mkdir(directory)
             runs.append((tree, tree.snapshot()))
         results = self.run_trees([(tree, [batch1(), batch2()], {"drives": {"D": other}}) for tree, _ in runs])
-        for (name, _, code, mail, files, moved, _), (tree, before), result in zip(cases, runs, results):
+        for (name, _, code, mail, files, moved, _, left), (tree, before), result in zip(cases, runs, results):
             with self.subTest(name):
                 self.assertEqual(result[0].exit_code, 0, result[0].console)
                 self.assertFaultEnd(result[1], code)
-                # The rename ends the run at once: no termination entries.
-                self.assertLog(tree, session.batch_messages(1, tail(send="")) + converting(2))
+                messages = session.log_messages(tree.read(LOG))
+                start = session.batch_messages(1, tail(send="")) + converting(2)
+                self.assertEqual(messages[:len(start)], start)
+                # Each file left behind is named with its reason, in the order
+                # the search found them; no termination entries.
+                self.assertCountEqual(messages[len(start):-1],
+                                      [f"Left in HYDTEMP: {n} ({why})" for n, why in left.items()])
+                self.assertEqual(messages[-1], self.runtime_error(result[1]))
+                if left:
+                    first = messages[len(start)].split()[3]
+                    self.assertEqual(messages[-1], "Runtime error %03d at MoveInbound/rename HYDTEMP\\%s."
+                                     % (code, first))
                 # zmtemp.log was complete before the first move.
                 self.assertLines(tree.read("XP\\ZMTEMP.LOG"), batch2_zmtemp(mail, files), "zmtemp.log")
                 where = {n: moved.get(n, "XP\\HYDTEMP") for n in RECEIVED}
@@ -200,7 +226,8 @@ class FaultCases(FaultBase):
         before = tree.snapshot()
         result = self.mailer.run(tree, [batch2()])[0]
         self.assertFaultEnd(result, 2)
-        self.assertEqual(session.log_messages(tree.read(LOG))[-6:], converting(2))
+        self.assertEqual(session.log_messages(tree.read(LOG))[-7:], converting(2) + [
+            "Runtime error 002 at PlaceInboundFiles/delete quorvix.par."])
         # HydraCom found no send list and sent nothing.
         self.assertLines(tree.read("XP\\ZMTEMP.LOG"), [
             line for line in batch2_zmtemp("C:\\XP\\MAIL\\", "C:\\XP\\FILES\\") if not line.startswith("z ")],
@@ -219,7 +246,8 @@ class FaultCases(FaultBase):
                  "NOTES.ZIP": fixture("NOTES.BIN")}
         cases = [
             # names taken, exit code, where the received files lie, what else changes
-            (names, 99, {"0000FFFE.MO1": "XP\\MAIL", "ABCD0009.PKT": "XP\\HYDTEMP", "NOTES.ZIP": "XP\\HYDTEMP"},
+            # The file without a free name stays; the others are placed all the same.
+            (names, 99, {"0000FFFE.MO1": "XP\\MAIL", "ABCD0009.PKT": "XP\\HYDTEMP", "NOTES.ZIP": "XP\\FILES"},
              {}),
             # ABCD0009.PKZ, the last name tried, is free: the old file takes it.
             (names[:-1], 0, {"0000FFFE.MO1": "XP\\MAIL", "ABCD0009.PKT": "XP\\MAIL", "NOTES.ZIP": "XP\\FILES"},
@@ -237,8 +265,10 @@ class FaultCases(FaultBase):
                 self.assertEqual(result[0].exit_code, 0, result[0].console)
                 self.assertFaultEnd(result[1], code, message=False)
                 if code == 99:
-                    # Immediate: no termination entries; what moved before stays moved.
-                    self.assertLog(tree, session.batch_messages(1, tail(send="")) + converting(2))
+                    # After the rest: the file and why, and how the run ended.
+                    self.assertLog(tree, session.batch_messages(1, tail(send="")) + converting(2) + [
+                        "Left in HYDTEMP: ABCD0009.PKT (no free name to keep the older file)",
+                        "Quorvix 2.201 terminated. Errorlevel: 99"])
                 else:
                     self.assertGone(tree, "XP\\HYDTEMP")
                 self.assertNothingLost(before, tree.snapshot(), where, dict(changes, **{
@@ -383,7 +413,8 @@ class HostFaults(FaultCases, unittest.TestCase):
                 before = tree.snapshot()
                 result = self.mailer.run(tree, [batch1() if batch == 1 else batch2()])[0]
                 self.assertFaultEnd(result, 5)
-                self.assertEqual(session.log_messages(tree.read(LOG))[-len(log):], log)
+                self.assertEqual(session.log_messages(tree.read(LOG))[-len(log) - 1:],
+                                 log + [self.runtime_error(result)])
                 self.assertNothingLost(before, tree.snapshot(), where, dict(changes, **{"XP\\LOG\\QUORVIX.LOG": ANY}))
                 if batch == 1:
                     self.assertGone(tree, "XP\\XPTEMP.LOG")
@@ -429,7 +460,7 @@ class HostFaults(FaultCases, unittest.TestCase):
                     result = self.mailer.run(tree, [batch1()])[0]
                 self.assertFaultEnd(result, 39)
                 self.assertRegex(result.console, r"(?i)Runtime error 039 at .*" + re.escape(name))
-                self.assertEqual(session.log_messages(tree.read(LOG)), log)
+                self.assertEqual(session.log_messages(tree.read(LOG)), log + [self.runtime_error(result)])
                 self.assertNothingLost(before, tree.snapshot(), where, dict(changes, **{"XP\\LOG\\QUORVIX.LOG": ANY}))
                 if name == "quorvix.par":
                     self.assertGone(tree, "XP\\HYDTAIL.TXT", "XP\\HYDTEMP")

@@ -28,6 +28,14 @@ OLDER_BRIDGE = b"MZ older bridge"
 
 REVIVE = "".join(line + "\r\n" for line in [
     "@echo off",
+    # The guard: nothing happens but beside a backup that holds the mailer.
+    "if not exist revive.bat goto nobackup",
+    "if exist quorvix.old\\xp-fm.exe goto revive",
+    ":nobackup",
+    "echo Nothing restored: no backup of the mailer (QUORVIX.OLD\\XP-FM.EXE) here.",
+    "echo Run REVIVE.BAT in the CrossPoint directory to undo the installation.",
+    "goto end",
+    ":revive",
     "if not exist quorvix.old\\hydra.flg goto zmodem",
     "ren zm.exe pdzm.exe",
     "del xp-fm.exe",

@@ -66,10 +66,15 @@ class Distribution(unittest.TestCase):
             "Installation complete.",
             "set quorvix=c:\\protocol\\hydra",
             "Runtime error 002 at ReadConfigValue/open xpoint.cfg.",
+            "Swapping to disk failed, HydraCom runs with less memory",
+            "Error: no memory to load Quorvix back after HydraCom: a program that\n"
+            "     HydraCom started stays resident. The received files are kept in HYDTEMP.",
+            "Error: Quorvix's memory came back damaged from QVX~SWAP.$$$ or extended\n"
+            "     memory. The received files are kept in HYDTEMP.",
         ]:
             self.assertIn(message, manual)
         # Every errorlevel of the bridge and the DOS errors users meet most.
-        for code in ("0", "1", "13", "99"):
+        for code in ("0", "1", "13", "97", "98", "99"):
             self.assertRegex(manual, r"\n +%s +\S" % code)
         for error in ("2", "3", "5", "17", "39"):
             self.assertRegex(manual, r"\n +%s  [A-Z]" % error)

@@ -300,7 +300,9 @@ class FailureCases(Base):
         results = self.run_batches(tree, [batch1("NOLIST.LST")])
         self.assertExitCodes(results, [2])
         self.assertRegex(results[0].console, r"Runtime error 002 at \S")
-        self.assertLog(tree, started(1, list_name="NOLIST.LST")[:2] + ["Error: NOLIST.LST not found"])
+        # The runtime error is logged as shown, so that a failed night leaves a trace.
+        self.assertLog(tree, started(1, list_name="NOLIST.LST")[:2] + [
+            "Error: NOLIST.LST not found", "Runtime error 002 at ConvertTransferList/open NOLIST.LST."])
         self.assertEqual(tree.read("XP\\ZMTEMP.LOG"), b"older")
         self.assertGone(tree, "XP\\HYDTAIL.TXT", "XP\\QUORVIX.PAR")
 
@@ -339,7 +341,8 @@ class FailureCases(Base):
         tree.write("XP\\ZMTEMP.LOG", b"older")
         results = self.run_batches(tree, [batch1()])
         self.assertExitCodes(results, [2])
-        self.assertLog(tree, converting(1) + ["Error: qvx~temp.log not found"])
+        self.assertLog(tree, converting(1) + [
+            "Error: qvx~temp.log not found", "Runtime error 002 at ConvertResultLog/open qvx~temp.log."])
         self.assertEqual(tree.read("XP\\ZMTEMP.LOG"), b"older")
         self.assertGone(tree, "XP\\XPTEMP.LOG")
 
@@ -350,7 +353,7 @@ class FailureCases(Base):
         results = self.run_batches(tree, [batch2()])
         self.assertExitCodes(results, [2])
         self.assertEqual(tree.read("XP\\ZMTEMP.LOG"), b"", "zmtemp.log is created before xptemp.log is missed")
-        self.assertLog(tree, converting(2))
+        self.assertLog(tree, converting(2) + ["Runtime error 002 at ConvertResultLog/open xptemp.log."])
         self.assertGone(tree, "XP\\HYDTEMP")  # batch #2 never creates it
 
     def test_all_35_alternative_names_taken(self):
@@ -367,8 +370,10 @@ class FailureCases(Base):
         self.assertEqual(tree.listing("XP\\HYDTEMP"), {"00000009.PKT": fixture("PKT2.BIN")})
         self.assertLines(tree.read("XP\\ZMTEMP.LOG"),
                          [f"Z {T}  C:\\XP\\MAIL\\00000009.PKT, 512 bytes, 1 s, 0 cps"], "zmtemp.log")
-        # Exit 99 is immediate: no termination entries.
-        self.assertLog(tree, session.batch_messages(1, tail(send="")) + converting(2))
+        # The log says which file stayed and why, and how the run ended.
+        self.assertLog(tree, session.batch_messages(1, tail(send="")) + converting(2) + [
+            "Left in HYDTEMP: 00000009.PKT (no free name to keep the older file)",
+            "Quorvix 2.201 terminated. Errorlevel: 99"])
 
     def test_hydracom_status_to_exit_code(self):
         cases = [
@@ -398,3 +403,95 @@ class FailureCases(Base):
                 # The results are converted whatever the status.
                 self.assertLines(tree.read("XP\\XPTEMP.LOG"),
                                  [f"Z {T}  \xfeNEWS.TXT, 111 bytes, 1 s, 0 cps"], "xptemp.log")
+
+
+# ---- What a remote sends and a clumsy user gives ---------------------------------
+
+def run_parallel(jobs):
+    """Runs the callables Jobs at the same time; their results in order."""
+    import concurrent.futures
+    import os
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
+        return list(pool.map(lambda job: job(), jobs))
+
+
+# CrossPoint's own files, and what a remote sends under the same names.
+CROSSPOINT_FILES = ["QUORVIX.EXE", "XP-FM.EXE", "HYDRACOM.EXE", "XPOINT.CFG", "ZMTEMP.LOG", "XP.OVR",
+                    "XP.RES", "NEWS.TXT"]
+
+
+class TrustCases(Base):
+    def test_crosspoint_directory_as_download_directory(self):
+        # However the list names CrossPoint's directory, nothing received
+        # replaces or pushes aside a file there, and programs stay in HYDTEMP;
+        # a new plain file lands.
+        planted = CROSSPOINT_FILES + ["TOOL.COM", "RUN.BAT", "DRIVER.SYS", "PATCH.OVR"]
+        writings = [["C:\\XP\\"], [".\\"], ["c:\\xp"], ["C:\\XP"], ["; no directory"], ["C:\\XP\\FILES\\..\\"]]
+        trees = []
+        for writing in writings:
+            tree = simple_tree(self)
+            tree.write("XP\\XP.OVR", b"CrossPoint's overlay")
+            tree.write("XP\\XP.RES", b"CrossPoint's resources")
+            tree.write("XP\\XP-FM.EXE", b"CrossPoint's mailer")
+            tree.write("XP\\BATCH2.LST", writing + ["-fm:C:\\XP\\MAIL\\"])
+            tree.mkdir("XP\\MAIL")
+            tree.write("XP\\REMOTE.BIN", b"what the remote sent")
+            tree.write("XP\\HYDSCEN.TXT", ["2:recv REMOTE.BIN " + name for name in planted]
+                       + ["2:recv REMOTE.BIN README.TXT"])
+            trees.append((tree, tree.snapshot()))
+        results = run_parallel([lambda t=tree: self.run_batches(t, [batch1(), batch2()]) for tree, _ in trees])
+        for writing, (tree, before), result in zip(writings, trees, results):
+            with self.subTest(writing=writing[0]):
+                self.assertExitCodes(result, [0, 0])
+                after = tree.snapshot()
+                for name in CROSSPOINT_FILES:
+                    if name != "ZMTEMP.LOG":
+                        self.assertEqual(after.get("XP\\" + name), before["XP\\" + name], f"{name} replaced")
+                self.assertFalse([key for key in after if key not in before and key.startswith("XP\\")
+                                  and "\\" not in key[3:] and key[-1] in "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                  and key[-4] == "." and key[:-1] + key[-1] not in before
+                                  and key.endswith(("EX1", "CF1", "LO1", "OV1", "RE1", "TX1"))],
+                                 "an older file was pushed aside")
+                # Without a trailing backslash the prefix runs into the name, as
+                # zmtemp.log says: C:\XP + README.TXT is C:\XPREADME.TXT.
+                # Programs and the files we or the mailer read stay all the same.
+                joined = writing[0].lower() == "c:\\xp"
+                left = [n for n in planted if not (joined and n in ("NEWS.TXT", "XP.RES"))]
+                for name in ["README.TXT"] + [n for n in planted if n not in left]:
+                    self.assertEqual(tree.read(("XP" if joined else "XP\\") + name), b"what the remote sent")
+                self.assertEqual(sorted(tree.listing("XP\\HYDTEMP")), sorted(left))
+                messages = session.log_messages(tree.read(LOG))
+                for name in left:
+                    self.assertIn(f"Left in HYDTEMP: {name}", messages)
+
+    def test_devices_are_no_files(self):
+        # A list or a log directory that names a character device: the list
+        # counts as missing (error 2) and the log as unwritable; nothing waits
+        # for a keyboard, nothing is created under a device's name.
+        lists = ["CON", "nul", "CON.LST", "AUX"]
+        trees = [simple_tree(self) for _ in lists]
+        log_dirs = ["CON", "NUL", "C:\\XP\\NUL"]
+        log_trees = [simple_tree(self, config=(f"LOGDIR={d}",)) for d in log_dirs]
+        jobs = [lambda t=t, n=n: self.mailer.run(t, [batch1(n)], timeout=60) for t, n in zip(trees, lists)]
+        jobs += [lambda t=t: self.mailer.run(t, [batch1()], timeout=60) for t in log_trees]
+        results = run_parallel(jobs)
+        for name, tree, result in zip(lists, trees, results):
+            with self.subTest(list=name):
+                self.assertEqual(result[0].exit_code, 2, result[0].console)
+                self.assertLog(tree, started(1, list_name=name)[:2] + [
+                    f"Error: {name} not found", f"Runtime error 002 at ConvertTransferList/open {name}."])
+        for name, tree, result in zip(log_dirs, log_trees, results[len(lists):]):
+            with self.subTest(logdir=name):
+                self.assertEqual(result[0].exit_code, 0, result[0].console)
+                self.assertShown(result[0].console, session.batch_messages(1, tail(send="")))
+                names = [k.rsplit("\\", 1)[-1] for k in tree.snapshot()]
+                self.assertFalse([n for n in names if n.split(".")[0] in ("CON", "NUL") or n == "QUORVIX.LOG"])
+
+    def assertShown(self, console, messages):
+        position = 0
+        for message in messages:
+            if message:
+                found = console.find(message, position)
+                self.assertGreaterEqual(found, 0, f"{message!r} not shown:\n{console}")
+                position = found + len(message)

@@ -171,19 +171,19 @@ class Mailer:
         self.form = form
 
     def run(self, tree, batches, env=None, cwd="XP", before=(), after=(), redirect=True,
-            timeout=120, drives=None, machine=None):
+            timeout=120, drives=None, machine=None, xms=False):
         """Runs the bridge once for each argument list of Batches, in the DOS
         directory Cwd, with the environment variables Env added. On DOS,
         Before and After are batch lines around the runs (after "cd \\" + Cwd),
         and Redirect sends the console to a file so that it can be returned;
         without it the screen alone shows it. Drives maps further drive letters
         to host directories ({"D": path}; on DOS also ("image", path), see
-        dosbox.run). Machine picks DOSBox's video card (DOS only). Returns a
-        BatchResult a batch."""
+        dosbox.run). Machine picks DOSBox's video card and Xms gives DOS an
+        XMS driver (DOS only). Returns a BatchResult a batch."""
         if self.form == "host":
             return self._run_host(tree, batches, env, cwd, drives)
         return self._run_dos(tree, batches, env, cwd, before, after, redirect, timeout, drives,
-                             machine)
+                             machine, xms)
 
     def _run_host(self, tree, batches, env, cwd, drives=None):
         env = dict(env or {})
@@ -197,7 +197,7 @@ class Mailer:
         return results
 
     def _run_dos(self, tree, batches, env, cwd, before, after, redirect, timeout, drives=None,
-                 machine=None):
+                 machine=None, xms=False):
         lines = [f"set {name}={value}" for name, value in (env or {}).items()]
         lines += ["cd \\" + cwd.strip("\\")] + list(before)
         for n, args in enumerate(batches, 1):
@@ -207,7 +207,7 @@ class Mailer:
             lines.append(command)
             lines += errorlevel_lines(f"C:\\_EL{n}.TXT", f"_q{n}e")
         lines += list(after) + ["cd \\"]
-        run = dosbox.run(tree.root, lines, timeout=timeout, drives=drives, machine=machine)
+        run = dosbox.run(tree.root, lines, timeout=timeout, drives=drives, machine=machine, xms=xms)
         results = []
         for n in range(1, len(batches) + 1):
             level = tree.path(f"_EL{n}.TXT")
@@ -266,6 +266,9 @@ def mismatch(actual_lines, expected_lines):
 
 
 LOG_HEADER = "; [Quorvix] Log File"
+# Logged after "Executing:" when neither extended memory nor the swap file took
+# the bridge's memory (DOS only).
+SWAP_REFUSED = "Swapping to disk failed, HydraCom runs with less memory"
 
 
 def log_messages(data):
@@ -286,8 +289,9 @@ def log_messages(data):
 
 
 def batch_messages(batch, tail, protocol="hydracom.exe", status=0, exit_code=0, home="C:\\XP\\",
-                   list_name=None):
-    """The activity log entries of one batch that ran to its end."""
+                   list_name=None, swap_refused=False):
+    """The activity log entries of one batch that ran to its end; Swap_refused
+    when the bridge could not swap itself out for HydraCom."""
     list_name = list_name or f"BATCH{batch}.LST"
     messages = [
         f"Path to Quorvix version 2.201: {home}",
@@ -299,6 +303,8 @@ def batch_messages(batch, tail, protocol="hydracom.exe", status=0, exit_code=0, 
         f"Quorvix 2.201 terminated. Errorlevel: {exit_code}",
         f"Mailer session batch #{batch} terminated.",
     ]
+    if swap_refused:
+        messages.insert(4, SWAP_REFUSED)
     if batch == 2:
         messages.append("")
     return messages

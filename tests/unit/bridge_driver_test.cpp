@@ -45,7 +45,7 @@ TEST_F(Driver, BannerForNoArgumentsOrAQuestionMarkAndNothingElse) {
     EXPECT_TRUE(std::filesystem::is_empty(Host("XP")));
 }
 
-TEST_F(Driver, StartUpLogsAndCompletesTheTailForEachBatch) {
+TEST_F(Driver, TheStartingStagesLogAndCompleteTheTailForEachBatch) {
     struct Case {
         std::vector<std::string> arguments;
         std::string tail;
@@ -64,6 +64,9 @@ TEST_F(Driver, StartUpLogsAndCompletesTheTailForEachBatch) {
         StartWithArguments(c.arguments);
         bridge = BridgeRecord{};
         StartUp(bridge);
+        TranslateArguments(bridge);
+        ConvertTransferList(bridge);
+        StartBatch(bridge);
         EXPECT_EQ(Str(bridge.ProtocolArgs), c.tail);
         EXPECT_EQ(Str(LogFileName), "C:\\XP\\LOGS\\quorvix.log");
         EXPECT_EQ(LogEntries("XP/LOGS/quorvix.log"),
@@ -161,6 +164,7 @@ TEST_F(Driver, FinishRunMapsHydraComsStatusToTheExitCode) {
         bridge = BridgeRecord{};
         bridge.FirstBatch = true;
         bridge.ProtocolStatus = c.status;
+        ConvertResultLog(bridge);
         if (c.exitCode != 0) {
             EXPECT_EXIT(FinishRun(bridge), testing::ExitedWithCode(c.exitCode), "") << c.status;
         } else {
@@ -178,6 +182,8 @@ TEST_F(Driver, SecondBatchPlacesTheFilesAndClosesTheSessionInTheLog) {
     Write("XP/XPTEMP.LOG", "");
     Write("XP/QUORVIX.PAR", "");
     Write("XP/HYDTEMP/ABCD0001.PKT", "mail");
+    ConvertResultLog(bridge);
+    PlaceInboundFiles(bridge);
     FinishRun(bridge);
     EXPECT_EQ(Read("XP/ABCD0001.PKT"), "mail");
     EXPECT_FALSE(Exists("XP/HYDTEMP"));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,34 +88,78 @@ TEST_F(Inbound, OlderFileTakesTheFirstFreeLastCharacter) {
         Write("XP/HYDTEMP/" + c.name, "new");
         Write("XP/IN/" + c.name, "old");
         for (const std::string& name : c.taken) Write("XP/IN/" + name, "older");
-        MoveInbound("*.*", "HYDTEMP\\", "IN\\", 0x27);
+        PlacementFailure failure;
+        MoveInbound("*.*", "HYDTEMP\\", "IN\\", 0x27, 0, failure);
         EXPECT_EQ(IoErrorLatch, 0);
+        EXPECT_EQ(failure.code, 0);
         EXPECT_EQ(Read("XP/IN/" + c.name), "new") << c.name;
         EXPECT_EQ(Read("XP/IN/" + c.kept), "old") << c.name;
         EXPECT_EQ(Names("XP/IN").size(), c.taken.size() + 2) << c.name;
     }
 }
 
-TEST_F(Inbound, AllThirtyFiveNamesTakenEndsWith99AndLosesNothing) {
-    Write("XP/HYDTEMP/ABCD0002.PKT", "new");
-    Write("XP/IN/ABCD0002.PKT", "old");
-    // "T" is among the 35 and always taken, by the old file itself.
-    for (char c : std::string("123456789ABCDEFGHIJKLMNOPQRSUVWXYZ")) {
-        Write(std::string("XP/IN/ABCD0002.PK") + c, "older");
+// A file that cannot be placed stays in HYDTEMP and is logged; the files
+// after it are still placed, and the run ends with the first failure.
+TEST_F(Inbound, AFileThatCannotBePlacedHoldsBackNoOther) {
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        int code;
+        const char* message; // the end on the console
+        const char* entry;   // the log entry for ABCD0002.PKT
+    } cases[] = {
+        {"a directory holds the name",
+         [this] { std::filesystem::create_directories(Host("XP/MAIL/ABCD0002.PKT")); }, 5,
+         "Runtime error 005 at MoveInbound/rename HYDTEMP.ABCD0002.PKT",
+         "Left in HYDTEMP: ABCD0002.PKT (a directory has that name)"},
+        // "T" is among the 35 and always taken, by the old file itself.
+        {"all 35 names taken",
+         [this] {
+             Write("XP/MAIL/ABCD0002.PKT", "old");
+             for (char c : std::string("123456789ABCDEFGHIJKLMNOPQRSUVWXYZ")) {
+                 Write(std::string("XP/MAIL/ABCD0002.PK") + c, "older");
+             }
+         },
+         99, "", "Left in HYDTEMP: ABCD0002.PKT (no free name to keep the older file)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(Host("XP/MAIL"));
+        std::filesystem::remove_all(Host("XP/FILES"));
+        std::filesystem::remove(Host("XP/QUORVIX.LOG"));
+        std::filesystem::create_directories(Host("XP/MAIL"));
+        std::filesystem::create_directories(Host("XP/FILES"));
+        Write("XP/HYDTEMP/ABCD0001.MO0", "bundle");
+        Write("XP/HYDTEMP/ABCD0002.PKT", "new");
+        Write("XP/HYDTEMP/ABCD0003.PKT", "packet");
+        Write("XP/HYDTEMP/README.TXT", "readme");
+        Write("XP/QUORVIX.PAR", "");
+        c.prepare();
+        bridge.MailInbound = "C:\\XP\\MAIL\\";
+        bridge.FileInbound = "C:\\XP\\FILES\\";
+        EXPECT_STRICT_FAILURE(PlaceInboundFiles(bridge), c.code, c.message);
+        EXPECT_EQ(Names("XP/HYDTEMP"), (NameList{"ABCD0002.PKT"}));
+        EXPECT_EQ(Read("XP/HYDTEMP/ABCD0002.PKT"), "new");
+        EXPECT_EQ(Read("XP/MAIL/ABCD0001.MO0"), "bundle");
+        EXPECT_EQ(Read("XP/MAIL/ABCD0003.PKT"), "packet");
+        EXPECT_EQ(Read("XP/FILES/README.TXT"), "readme");
+        std::string end = c.code == 99 ? "Quorvix 2.201 terminated. Errorlevel: 99|"
+                                       : "Runtime error 005 at MoveInbound/rename HYDTEMP\\ABCD0002.PKT.|";
+        EXPECT_EQ(LogEntries(), std::string("; [Quorvix] Log File|") + c.entry + "|" + end);
     }
-    EXPECT_EXIT(MoveInbound("*.PKT", "HYDTEMP\\", "IN\\", 0x3F), testing::ExitedWithCode(99), "");
-    EXPECT_EQ(Read("XP/HYDTEMP/ABCD0002.PKT"), "new");
-    EXPECT_EQ(Read("XP/IN/ABCD0002.PKT"), "old");
-    EXPECT_EQ(Names("XP/IN").size(), 35u);
 }
 
-TEST_F(Inbound, RefusedMoveEndsTheRunWithTheFileStillReceived) {
-    // A directory in the way of the new name: the rename is refused (5).
+TEST_F(Inbound, AMoveToAnotherDriveStillEndsTheRunAtOnce) {
     Write("XP/HYDTEMP/ABCD0002.PKT", "new");
-    std::filesystem::create_directories(Host("XP/IN/ABCD0002.PKT"));
-    EXPECT_STRICT_FAILURE(MoveInbound("*.PKT", "HYDTEMP\\", "IN\\", 0x3F), 5,
-                          "Runtime error 005 at MoveInbound/rename HYDTEMP");
-    EXPECT_EQ(Read("XP/HYDTEMP/ABCD0002.PKT"), "new");
+    Write("XP/HYDTEMP/ABCD0003.PKT", "packet");
+    std::filesystem::create_directories(Host("OTHER"));
+    setenv("DOSDRIVE_D", Host("OTHER").c_str(), 1);
+    Restart();
+    PlacementFailure failure;
+    EXPECT_STRICT_FAILURE(MoveInbound("*.PKT", "HYDTEMP\\", "D:\\", 0x3F, 0, failure), 17,
+                          "Runtime error 017 at MoveInbound/rename HYDTEMP");
+    unsetenv("DOSDRIVE_D");
+    EXPECT_EQ(Names("XP/HYDTEMP"), (NameList{"ABCD0002.PKT", "ABCD0003.PKT"}));
 }
 
 TEST_F(Inbound, MissingSendListEndsWithError2BeforeAnythingMoves) {
@@ -123,27 +168,58 @@ TEST_F(Inbound, MissingSendListEndsWithError2BeforeAnythingMoves) {
     EXPECT_EQ(Read("XP/HYDTEMP/FILE.ZIP"), "zip");
 }
 
-TEST_F(Inbound, WithoutDirectoriesProgramsAndOurFilesStayInTheReceiveDirectory) {
+TEST_F(Inbound, CrossPointsDirectoryHoweverTheListWritesIt) {
+    HomeDir = "C:\\QVX\\";
+    struct Case {
+        const char* prefix;
+        bool crossPoint;
+    } cases[] = {
+        {"", true},          {".\\", true},        {"C:\\XP\\", true},   {"c:\\xp\\", true},
+        {"C:\\XP", true},    {"C:\\XP\\.", true},   {"..\\XP\\", true},  {"C:\\XP\\FILES\\..\\", true},
+        {"\\XP\\", true},    {"C:\\QVX\\", true},   {"c:\\qvx", true},
+        // Without a backslash the prefix runs into the name: "FILES" + "A.ZIP"
+        // lands in C:\XP as FILESA.ZIP.
+        {"FILES", true},     {"C:\\XP\\FILES\\", false}, {"FILES\\", false}, {"C:\\", false},
+        {"C:\\XPX\\", false}, {"D:\\XP\\", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsCrossPointDirectory(c.prefix), c.crossPoint) << c.prefix;
+    }
+    HomeDir = "\\";
+}
+
+TEST_F(Inbound, InCrossPointsDirectoryNothingOfOursIsReplacedOrPushedAside) {
     Write("XP/QUORVIX.EXE", "the bridge");
     Write("XP/ZMTEMP.LOG", "this batch's results");
-    Write("XP/HYDTEMP/QUORVIX.EXE", "planted");
-    Write("XP/HYDTEMP/ZMTEMP.LOG", "received");
-    Write("XP/HYDTEMP/RUN.BAT", "received");
-    Write("XP/HYDTEMP/README.TXT", "readme");
+    Write("XP/README.TXT", "ours");
+    for (const char* name : {"QUORVIX.EXE", "ZMTEMP.LOG", "RUN.BAT", "XP.OVR", "ANSI.SYS", "X.COM",
+                             "README.TXT", "NEWS.TXT"}) {
+        Write(std::string("XP/HYDTEMP/") + name, "received");
+    }
     Write("XP/QUORVIX.PAR", "");
+    bridge.FileInbound = ".\\";
+    bridge.FileInboundIsCrossPoint = true;
     PlaceInboundFiles(bridge);
+    EXPECT_EQ(IoErrorLatch, 0);
     EXPECT_EQ(Read("XP/QUORVIX.EXE"), "the bridge");
     EXPECT_EQ(Read("XP/ZMTEMP.LOG"), "this batch's results");
-    EXPECT_EQ(Names("XP/HYDTEMP"), (NameList{"QUORVIX.EXE", "RUN.BAT", "ZMTEMP.LOG"}));
-    EXPECT_EQ(Read("XP/README.TXT"), "readme");
-    EXPECT_EQ(LogEntries(), "; [Quorvix] Log File|Left in HYDTEMP: QUORVIX.EXE|Left in HYDTEMP: RUN.BAT|"
-                            "Left in HYDTEMP: ZMTEMP.LOG|");
-    // With an inbound directory they move as any other file.
+    EXPECT_EQ(Read("XP/README.TXT"), "ours");
+    EXPECT_FALSE(Exists("XP/README.TX1"));
+    EXPECT_EQ(Read("XP/NEWS.TXT"), "received");
+    EXPECT_EQ(Names("XP/HYDTEMP"), (NameList{"ANSI.SYS", "QUORVIX.EXE", "README.TXT", "RUN.BAT", "X.COM",
+                                             "XP.OVR", "ZMTEMP.LOG"}));
+    std::string entries = LogEntries();
+    for (const char* name : {"ANSI.SYS", "QUORVIX.EXE", "README.TXT", "RUN.BAT", "X.COM", "XP.OVR", "ZMTEMP.LOG"}) {
+        EXPECT_NE(entries.find(std::string("|Left in HYDTEMP: ") + name + "|"), std::string::npos) << name;
+    }
+    // Anywhere else they move as any other file, an older one kept aside.
     bridge.FileInbound = "C:\\XP\\FILES\\";
-    std::filesystem::create_directories(Host("XP/FILES"));
+    bridge.FileInboundIsCrossPoint = false;
+    Write("XP/FILES/README.TXT", "older");
     Write("XP/QUORVIX.PAR", "");
     PlaceInboundFiles(bridge);
-    EXPECT_EQ(Read("XP/FILES/QUORVIX.EXE"), "planted");
+    EXPECT_EQ(Read("XP/FILES/QUORVIX.EXE"), "received");
+    EXPECT_EQ(Read("XP/FILES/README.TX1"), "older");
     EXPECT_FALSE(Exists("XP/HYDTEMP"));
 }
 

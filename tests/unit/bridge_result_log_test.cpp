@@ -90,7 +90,7 @@ const LineCase LineCases[] = {
     {Hydra('h', "799", "400", "0", "F"), "z   F, 799 bytes, 1 s, 400 cps"},
     {Hydra('h', "399", "400", "0", "F"), "z   F, 399 bytes, 0 s, 400 cps"},
     {Hydra('h', "x12", "400", "0", "F"), "z   F, x12 bytes, 0 s, 400 cps"},
-    // Seconds keep their low 16 bits; -2147483648 div -1 must not trap.
+    // Seconds keep their low 16 bits; -2147483648 / -1 must not trap.
     {Hydra('h', "70000", "1", "0", "F"), "z   F, 70000 bytes, 4464 s, 1 cps"},
     {Hydra('h', "-800", "400", "0", "F"), "z   F, -800 bytes, 65534 s, 400 cps"},
     {Hydra('h', "100000", "-1", "0", "F"), "z   F, 100000 bytes, 31072 s, -1 cps"},

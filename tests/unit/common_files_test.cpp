@@ -161,9 +161,7 @@ TEST_F(FileTree, BinaryFilesCopyBytesAndReportSizes) {
     for (int i = 0; i < 70000; ++i) bytes += static_cast<char>(i * 7);
     Write("BIG.BIN", bytes);
     BinaryFile in;
-    FileMode = OpenRead;
-    BinaryOpen(in, "BIG.BIN");
-    FileMode = OpenReadWrite;
+    BinaryOpen(in, "BIG.BIN", OpenRead);
     EXPECT_EQ(BinarySize(in), 70000);
     BinaryFile out;
     BinaryCreate(out, "COPY.BIN");

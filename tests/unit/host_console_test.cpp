@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr size_t ScreenBytes = 4000;
 
 char programName[] = "unit_tests";
 char* defaultArguments[] = {programName, nullptr};
@@ -28,7 +27,7 @@ void Write(const std::string& text) { ConsoleWrite(text.data(), static_cast<uint
 
 std::vector<uint8_t> Screen() {
     std::vector<uint8_t> screen(ScreenBytes);
-    VideoSave(0xB800, screen.data());
+    VideoSave(screen.data());
     return screen;
 }
 
@@ -73,7 +72,7 @@ TEST_F(HostConsole, WindowWrapsAndScrollsInsideItself) {
         letters[i] = static_cast<uint8_t>('a' + i / 160);
         letters[i + 1] = 0x07;
     }
-    VideoRestore(0xB000, letters.data());
+    VideoRestore(letters.data());
     // Row R, columns 10 to 21: the window's part between two of the row's letters.
     auto framed = [](int row, const std::string& inside) {
         char letter = static_cast<char>('a' + row - 1);

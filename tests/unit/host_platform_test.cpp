@@ -216,6 +216,146 @@ TEST_F(HostDrives, DosPathsMapToHostPaths) {
     EXPECT_NE(HostPathFromDos("C:\\MIXED\\FILE.TXT", tiny, sizeof tiny), 0) << "never cut silently";
 }
 
+// ---- Names kept between lookups ------------------------------------------
+//
+// The listings kept for case-insensitive lookups must follow every change to
+// the directories, ours and others', or a lookup finds a name that is gone or
+// misses one that came.
+
+// Where a DOS path leads, below the temporary base, or "error N".
+std::string LeadsTo(const std::string& base, const char* dosPath) {
+    char out[PATH_MAX];
+    uint16_t error = HostPathFromDos(dosPath, out, sizeof out);
+    if (error != 0) return "error " + std::to_string(error);
+    std::string path = out;
+    return path.rfind(base + "/", 0) == 0 ? path.substr(base.size() + 1) : path;
+}
+
+TEST_F(HostDrives, KeptNamesFollowOurOwnWrites) {
+    MakeHostDir("c/In");
+    WriteHostFile("c/In/Old.Pkt", "o");
+    EXPECT_EQ(LeadsTo(base_, "C:\\IN\\NEW.PKT"), "c/In/NEW.PKT") << "a miss, the listing kept";
+
+    uint16_t handle;
+    ASSERT_EQ(DosCreate("C:\\IN\\New.Pkt", handle), 0);
+    DosClose(handle);
+    EXPECT_EQ(LeadsTo(base_, "C:\\IN\\NEW.PKT"), "c/In/New.Pkt") << "created";
+    ASSERT_EQ(DosRename("C:\\IN\\NEW.PKT", "C:\\IN\\Moved.Pkt"), 0);
+    EXPECT_EQ(LeadsTo(base_, "C:\\IN\\NEW.PKT"), "c/In/NEW.PKT") << "renamed away";
+    EXPECT_EQ(LeadsTo(base_, "C:\\IN\\MOVED.PKT"), "c/In/Moved.Pkt") << "renamed to";
+    ASSERT_EQ(DosRename("C:\\IN\\OLD.PKT", "C:\\Out.Pkt"), 0);
+    EXPECT_EQ(LeadsTo(base_, "C:\\IN\\OLD.PKT"), "c/In/OLD.PKT") << "moved out";
+    EXPECT_EQ(LeadsTo(base_, "C:\\OUT.PKT"), "c/Out.Pkt") << "moved in";
+    ASSERT_EQ(DosDelete("C:\\IN\\MOVED.PKT"), 0);
+    EXPECT_EQ(LeadsTo(base_, "C:\\IN\\MOVED.PKT"), "c/In/MOVED.PKT") << "deleted";
+    ASSERT_EQ(DosMakeDir("C:\\IN\\Sub"), 0);
+    EXPECT_EQ(LeadsTo(base_, "C:\\IN\\SUB\\X"), "c/In/Sub/X") << "made";
+    ASSERT_EQ(DosRemoveDir("C:\\IN\\SUB"), 0);
+    EXPECT_EQ(LeadsTo(base_, "C:\\IN\\SUB\\X"), "error 3") << "removed";
+}
+
+TEST_F(HostDrives, KeptNamesFollowChangesBehindOurBack) {
+    MakeHostDir("c/In");
+    WriteHostFile("c/In/gone.txt", "g");
+    MakeHostDir("c/Top");
+    MakeHostDir("c/Top/In");
+    EXPECT_EQ(LeadsTo(base_, "C:\\IN\\GONE.TXT"), "c/In/gone.txt");
+    EXPECT_EQ(LeadsTo(base_, "C:\\IN\\LATE.TXT"), "c/In/LATE.TXT");
+    EXPECT_EQ(LeadsTo(base_, "C:\\TOP\\IN\\A.TXT"), "c/Top/In/A.TXT");
+
+    WriteHostFile("c/In/Late.Txt", "l");
+    EXPECT_EQ(LeadsTo(base_, "C:\\IN\\LATE.TXT"), "c/In/Late.Txt") << "created";
+    ASSERT_EQ(rename(Host("c/In/Late.Txt").c_str(), Host("c/In/later.txt").c_str()), 0);
+    EXPECT_EQ(LeadsTo(base_, "C:\\IN\\LATE.TXT"), "c/In/LATE.TXT") << "renamed away";
+    EXPECT_EQ(LeadsTo(base_, "C:\\IN\\LATER.TXT"), "c/In/later.txt") << "renamed to";
+    ASSERT_EQ(unlink(Host("c/In/gone.txt").c_str()), 0);
+    EXPECT_EQ(LeadsTo(base_, "C:\\IN\\GONE.TXT"), "c/In/GONE.TXT") << "deleted";
+
+    // The directory moved aside and another made in its place.
+    ASSERT_EQ(rename(Host("c/In").c_str(), Host("c/Aside").c_str()), 0);
+    MakeHostDir("c/In");
+    WriteHostFile("c/In/fresh.txt", "f");
+    EXPECT_EQ(LeadsTo(base_, "C:\\IN\\LATER.TXT"), "c/In/LATER.TXT");
+    EXPECT_EQ(LeadsTo(base_, "C:\\IN\\FRESH.TXT"), "c/In/fresh.txt");
+    // A directory further up moved: the kept directory itself sees nothing.
+    ASSERT_EQ(rename(Host("c/Top").c_str(), Host("c/OldTop").c_str()), 0);
+    MakeHostDir("c/Top");
+    MakeHostDir("c/Top/In");
+    WriteHostFile("c/Top/In/a.txt", "a");
+    EXPECT_EQ(LeadsTo(base_, "C:\\TOP\\IN\\A.TXT"), "c/Top/In/a.txt");
+
+    // A program we start writes while we wait.
+    WriteHostFile("c/child", "#!/bin/sh\n: > In/Child.Txt\n", 0755);
+    EXPECT_EQ(LeadsTo(base_, "C:\\IN\\CHILD.TXT"), "c/In/CHILD.TXT");
+    uint16_t status = 0xFFFF;
+    ASSERT_EQ(DosExec("C:\\CHILD", "", status), 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(LeadsTo(base_, "C:\\IN\\CHILD.TXT"), "c/In/Child.Txt");
+}
+
+TEST_F(HostDrives, KeptNamesSurviveLostEvents) {
+    // More changes than the kernel queues for us before we look again.
+    FILE* limit = fopen("/proc/sys/fs/inotify/max_queued_events", "r");
+    int queued = 0;
+    if (limit != nullptr) {
+        if (fscanf(limit, "%d", &queued) != 1) queued = 0;
+        fclose(limit);
+    }
+    if (queued <= 0 || queued > 100000) GTEST_SKIP() << "event queue limit unknown or too large: " << queued;
+    MakeHostDir("c/Many");
+    EXPECT_EQ(LeadsTo(base_, "C:\\MANY\\F0.TXT"), "c/Many/F0.TXT");
+    int files = queued + 10;
+    for (int i = 0; i < files; ++i) {
+        int descriptor = open(Host("c/Many/f" + std::to_string(i) + ".txt").c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(descriptor, 0);
+        close(descriptor);
+    }
+    std::string last = "f" + std::to_string(files - 1) + ".txt";
+    EXPECT_EQ(LeadsTo(base_, ("C:\\MANY\\" + DosForm(last)).c_str()), "c/Many/" + last);
+    EXPECT_EQ(LeadsTo(base_, "C:\\MANY\\F0.TXT"), "c/Many/f0.txt");
+}
+
+TEST_F(HostDrives, KeptNamesFollowADirectorySeenUnderTwoNames) {
+    // One directory under two names shares what the kernel tells about it,
+    // also after one of the two is no longer kept.
+    MakeHostDir("c/Real");
+    ASSERT_EQ(symlink("Real", Host("c/Link").c_str()), 0);
+    EXPECT_EQ(LeadsTo(base_, "C:\\LINK\\A.TXT"), "c/Link/A.TXT");
+    EXPECT_EQ(LeadsTo(base_, "C:\\REAL\\A.TXT"), "c/Real/A.TXT");
+    uint16_t handle;
+    ASSERT_EQ(DosCreate("C:\\LINK\\a.txt", handle), 0);
+    DosClose(handle);
+    EXPECT_EQ(LeadsTo(base_, "C:\\REAL\\A.TXT"), "c/Real/a.txt");
+    for (int i = 0; i < 40; ++i) {
+        std::string dir = "c/D" + std::to_string(i);
+        MakeHostDir(dir);
+        EXPECT_EQ(LeadsTo(base_, ("C:\\D" + std::to_string(i) + "\\X").c_str()), dir + "/X");
+        EXPECT_EQ(LeadsTo(base_, "C:\\REAL\\A.TXT"), "c/Real/a.txt");
+    }
+    WriteHostFile("c/Real/b.txt", "b");
+    EXPECT_EQ(LeadsTo(base_, "C:\\REAL\\B.TXT"), "c/Real/b.txt");
+    EXPECT_EQ(LeadsTo(base_, "C:\\LINK\\B.TXT"), "c/Link/b.txt");
+}
+
+TEST_F(HostDrives, KeptNamesKeepCaseVariantsApart) {
+    MakeHostDir("c/Col");
+    WriteHostFile("c/Col/mail.PKT", "lower");
+    WriteHostFile("c/Col/MAIL.pkt", "upper");
+    EXPECT_EQ(LeadsTo(base_, "C:\\COL\\Mail.Pkt"), "c/Col/MAIL.pkt") << "the first in byte order";
+    ASSERT_EQ(DosDelete("C:\\COL\\MAIL.pkt"), 0);
+    EXPECT_EQ(LeadsTo(base_, "C:\\COL\\Mail.Pkt"), "c/Col/mail.PKT") << "then the other";
+    ASSERT_EQ(DosDelete("C:\\COL\\Mail.Pkt"), 0);
+    EXPECT_EQ(ReadHostFile("c/Col/MAIL.pkt"), "<missing>");
+    EXPECT_EQ(LeadsTo(base_, "C:\\COL\\Mail.Pkt"), "c/Col/Mail.Pkt") << "then none";
+
+    // A file and a directory apart only in case: a path goes on through the directory.
+    WriteHostFile("c/Col/DATA", "file");
+    MakeHostDir("c/Col/data");
+    WriteHostFile("c/Col/data/x", "x");
+    EXPECT_EQ(LeadsTo(base_, "C:\\COL\\Data"), "c/Col/DATA");
+    EXPECT_EQ(LeadsTo(base_, "C:\\COL\\Data\\X"), "c/Col/data/x");
+}
+
 TEST_F(HostDrives, ProgramPathAndVersion) {
     char path[256];
     ProgramPath(path, sizeof path);
@@ -645,6 +785,17 @@ TEST_F(HostDrives, ExecReportsExitCodeSignalAndArguments) {
     std::string tail = " " + std::string(130, 'x');
     EXPECT_EQ(DosExec("ARGS", tail.c_str(), status), 0);
     EXPECT_EQ(ReadHostFile("c/args.out"), "1|" + std::string(125, 'x') + "|") << "126 characters arrive";
+}
+
+// The host has nothing to swap: the swapping start is the plain one and says so.
+TEST_F(HostDrives, ExecSwappedStartsAsExecAndSwapsNothing) {
+    WriteHostFile("c/exit7", "#!/bin/sh\nexit 7\n", 0755);
+    uint16_t status = 0xFFFF;
+    uint8_t swap = SwapRefused;
+    EXPECT_EQ(DosExecSwapped("C:\\EXIT7", "", status, swap), 0);
+    EXPECT_EQ(status, 7);
+    EXPECT_EQ(swap, SwapNotNeeded);
+    EXPECT_EQ(DosExecSwapped("C:\\NONE.EXE", "", status, swap), 2);
 }
 
 } // namespace

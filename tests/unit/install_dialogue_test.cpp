@@ -18,7 +18,7 @@ TEST(UpcaseGerman, EveryCodePage437CharacterMapsAsExpected) {
     }
 }
 
-TEST(UpcaseText, UpcasesEveryCharacterAndKeepsTheRest) {
+TEST(UpcaseGerman, UpcasesEveryCharacterOfATextAndKeepsTheRest) {
     struct Case {
         const char* text;
         const char* expected;
@@ -29,9 +29,9 @@ TEST(UpcaseText, UpcasesEveryCharacterAndKeepsTheRest) {
         {"d:\\b\x84r\\m\x81hle\\k\x94ln", "D:\\B\x8ER\\M\x9AHLE\\K\x99LN"},
         {"\x82t\x82 1-2_3", "\x82T\x82 1-2_3"}, // e acute has no upper case here
     };
-    for (const Case& c : cases) EXPECT_EQ(Str(UpcaseText(c.text)), c.expected) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(Str(UpperCase(c.text, UpcaseGerman)), c.expected) << c.text;
     std::string longText(255, 'a');
-    EXPECT_EQ(Str(UpcaseText(TextView(longText.c_str()))), std::string(255, 'A'));
+    EXPECT_EQ(Str(UpperCase(TextView(longText.c_str()), UpcaseGerman)), std::string(255, 'A'));
 }
 
 class CrossPointVariables : public TempTree {
@@ -66,9 +66,9 @@ TEST_F(CrossPointVariables, XpThenXpointThenCrosspointFirstNonEmptyWins) {
             else unsetenv(names[i]);
         }
         Restart();
-        XpDir = "STALE\\";
+        Install.XpDir = "STALE\\";
         LocateCrossPoint();
-        EXPECT_EQ(Str(XpDir), c.expected) << (c.xp ? c.xp : "-") << " / " << (c.xpoint ? c.xpoint : "-")
+        EXPECT_EQ(Str(Install.XpDir), c.expected) << (c.xp ? c.xp : "-") << " / " << (c.xpoint ? c.xpoint : "-")
                                           << " / " << (c.crosspoint ? c.crosspoint : "-");
     }
 }

@@ -29,11 +29,10 @@ protected:
     void SetUp() override {
         TempTree::SetUp();
         std::filesystem::create_directory(Host("XP"));
-        XpDir = "C:\\XP\\";
-        Removed = false;
-        CopyMissed = false;
+        Install.XpDir = "C:\\XP\\";
+        Install.Removed = false;
+        Install.CopyMissed = false;
         IoResult();
-        FileMode = OpenReadWrite;
     }
     void Put(const Files& files, const std::string& dir = "XP") {
         for (const auto& [name, bytes] : files) Write(dir + "/" + name, bytes);
@@ -144,7 +143,7 @@ TEST_P(OlderInstallations, AreRecognisedAndMovedToTheBackup) {
     std::string screen = testing::internal::GetCapturedStdout();
     EXPECT_EQ(IoErrorLatch, 0);
     EXPECT_EQ(screen, c.screen);
-    EXPECT_EQ(Removed, !c.backup.empty());
+    EXPECT_EQ(Install.Removed, !c.backup.empty());
     EXPECT_EQ(Contents("XP"), c.after);
     ASSERT_TRUE(BackupExists());
     EXPECT_EQ(Contents(BackupDir()), c.backup);
@@ -209,12 +208,18 @@ TEST_F(InstallTree, CopiesOfAnySizeArriveByteForByte) {
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "Copying QUORVIX.EXE\r\n");
         ASSERT_EQ(IoErrorLatch, 0) << size;
         EXPECT_TRUE(Read("XP/QUORVIX.EXE") == bytes) << "size " << size;
-        EXPECT_EQ(FileMode, OpenReadWrite);
     }
 }
 
 const char ReviveBat[] =
     "@echo off\r\n"
+    "if not exist revive.bat goto nobackup\r\n"
+    "if exist quorvix.old\\xp-fm.exe goto revive\r\n"
+    ":nobackup\r\n"
+    "echo Nothing restored: no backup of the mailer (QUORVIX.OLD\\XP-FM.EXE) here.\r\n"
+    "echo Run REVIVE.BAT in the CrossPoint directory to undo the installation.\r\n"
+    "goto end\r\n"
+    ":revive\r\n"
     "if not exist quorvix.old\\hydra.flg goto zmodem\r\n"
     "ren zm.exe pdzm.exe\r\n"
     "del xp-fm.exe\r\n"
@@ -293,7 +298,7 @@ TEST_F(InstallTree, AFileGoneBeforeItsCopyIsNotReportedAsComplete) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Copying xp-fm.exe\r\nError: quorvix.exe not found.\r\n\r\nInstallation aborted.\r\n"
               "Run C:\\XP\\REVIVE.BAT to restore backup.\r\n");
-    EXPECT_TRUE(CopyMissed);
+    EXPECT_TRUE(Install.CopyMissed);
     // The script that brings the mailer back is there.
     EXPECT_EQ(Contents("XP"), (Files{{"XP-FM.EXE", "hydra mailer"}, {"REVIVE.BAT", ReviveBat}}));
     EXPECT_EQ(Contents(BackupDir()), (Files{{"XP-FM.EXE", "crosspoint mailer"}}));

@@ -8,7 +8,7 @@
 //   args                 the arguments as ArgumentAt gives them
 //   argcap,INDEX,CAPACITY  one argument, read with that capacity
 //   tail                 the raw command tail at PSP:80h
-//   path | ver | mem | block | date | time | cwd | crtc | startattr
+//   path | ver | mem | block | date | time | cwd | video | startattr
 //   env,NAME
 //   create,F,TEXT  append,F,TEXT  read,F  open,F,MODE  size,F  trunc,F,N
 //   seek,F,OFFSET,ORIGIN (prints the position and up to 8 bytes from there)
@@ -20,6 +20,8 @@
 //   key,N  line,N,CAPACITY
 //   crit (calls INT 24h as DOS would, for "drive not ready")
 //   vector (whether INT 24h points at our handler)  swap
+//   low,SEG,FROM,TO      the lowest offset from FROM below TO whose byte at
+//                        SEG is not 0, else TO (how deep a cleared stack went)
 // Results go to standard output (handle 1) directly; the console shows only
 // what the console operations write, and the runtime copies that to
 // standard output too when it is a file.
@@ -289,9 +291,7 @@ void Exec(bool longTail) {
     }
     tail[n] = '\0';
     uint16_t status = 0;
-    SwapVectors();
     uint16_t error = DosExec(field[1], tail, status);
-    SwapVectors();
     Put("exec:");
     PutError(error);
     Put(" status=");
@@ -338,8 +338,8 @@ void Lines() {
 }
 
 void Dump() {
-    static uint8_t screen[4000];
-    VideoSave(VideoCrtcPort() == 0x3B4 ? 0xB000 : 0xB800, screen);
+    static uint8_t screen[ScreenBytes];
+    VideoSave(screen);
     uint16_t handle, done = 0;
     uint16_t error = DosCreate(field[1], handle);
     if (error == 0) {
@@ -381,6 +381,16 @@ void Vector() {
 void Block() {
     Put("block=");
     PutNumber(FarReadWord(static_cast<uint16_t>(OwnSegment() - 1), 3));
+    EndLine();
+}
+
+void Lowest() {
+    uint16_t segment = static_cast<uint16_t>(Number(field[1]));
+    uint16_t offset = static_cast<uint16_t>(Number(field[2]));
+    uint16_t end = static_cast<uint16_t>(Number(field[3]));
+    while (offset < end && FarReadByte(segment, offset) == 0) ++offset;
+    Put("low=");
+    PutNumber(offset);
     EndLine();
 }
 
@@ -460,9 +470,9 @@ void Run() {
         PutText(text);
         return EndLine();
     }
-    if (Is("crtc")) {
-        Put("crtc=");
-        PutHex(VideoCrtcPort(), 4);
+    if (Is("video")) {
+        Put("video=");
+        PutHex(VideoSegment(), 4);
         return EndLine();
     }
     if (Is("startattr")) {
@@ -505,6 +515,7 @@ void Run() {
     if (Is("text")) return ConsoleWrite(field[1], Length(field[1]));
     if (Is("cursor")) return Cursor();
     if (Is("block")) return Block();
+    if (Is("low")) return Lowest();
     if (Is("dump")) return Dump();
     if (Is("key")) return Keys();
     if (Is("line")) return Lines();

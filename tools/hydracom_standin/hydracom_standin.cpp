@@ -47,6 +47,20 @@
 //    poison      before a normal end, fills all memory DOS gave the run and
 //                all free memory with HLT (standin_end.h): a parent that runs
 //                code there afterwards stops. Nothing happens on the host.
+//    damage FILE flips the byte in the middle of FILE (the bridge's swap
+//                file, say); truncate FILE cuts FILE to half its length.
+//    xms damage  overwrites bytes near the start of every extended memory
+//                block; "xms shrink" cuts every one to 1 KB (DOS only).
+//    interrupt   at a resident end ("signal"), stays whole and leaves a hook
+//                on INT 21h: when the parent has set INT 24h afresh, its
+//                next DOS call meets a Ctrl-Break and a critical error
+//                first, as from DOS; the answer to the critical error goes
+//                into C:\_INTR.TXT (DOS only).
+//    parent FILE writes the segment of the parent's PSP into FILE (0 on the
+//                host).
+//    hog         takes all free memory; it stays taken, with all of the
+//                stand-in's own block, when the run ends resident
+//                ("signal"), else DOS frees it (DOS only).
 //
 // Result lines have the layout of HydraCom 1.00, with the status letters the
 // bridge reads (H received, h sent, anything else a failure):
@@ -122,18 +136,22 @@ static TextView LongToText(int32_t n) {
     return Number;
 }
 
-// Target := Target + Text, with blanks in front to fill Width characters.
+// Text appended to Target, with blanks in front to fill Width characters.
+static void AddChar(Text255& line, char c) {
+    Add(line, TextView(&c, 1));
+}
+
 static void AppendPadded(Text255& target, TextView text, unsigned width) {
-    for (unsigned n = text.length; n < width; ++n) AppendChar(target.Span(), ' ');
-    Append(target.Span(), text);
+    for (unsigned n = text.length; n < width; ++n) AddChar(target, ' ');
+    Add(target, text);
 }
 
 static void Join(Text255& target, TextView a, TextView b, TextView c = TextView(),
                  TextView d = TextView()) {
     target = a;
-    Append(target.Span(), b);
-    Append(target.Span(), c);
-    Append(target.Span(), d);
+    Add(target, b);
+    Add(target, c);
+    Add(target, d);
 }
 
 static void Say(TextView a, TextView b = TextView(), TextView c = TextView(),
@@ -164,9 +182,7 @@ static void AppendLineTo(TextView fileName, TextView text) {
 
 static int32_t SizeOf(TextView path) {
     BinaryFile file;
-    FileMode = OpenRead;
-    BinaryOpen(file, path);
-    FileMode = OpenReadWrite;
+    BinaryOpen(file, path, OpenRead);
     CheckIo("SizeOf/open", path);
     int32_t size = BinarySize(file);
     CheckIo("SizeOf/size", path);
@@ -180,9 +196,7 @@ static int32_t SizeOf(TextView path) {
 static int32_t CopyFile(TextView source, TextView target, int32_t limit) {
     BinaryFile from;
     BinaryFile to;
-    FileMode = OpenRead;
-    BinaryOpen(from, source);
-    FileMode = OpenReadWrite;
+    BinaryOpen(from, source, OpenRead);
     CheckIo("CopyFile/open", source);
     BinaryCreate(to, target);
     CheckIo("CopyFile/create", target);
@@ -212,10 +226,11 @@ static bool FreeInReceiveDir(TextView name) {
 // The first free BAD-XFER.000 to .999 of the receive directory, into Out.
 static void FreeBadXferName(BoundedString<12>& out) {
     for (unsigned n = 0; n <= 999; ++n) {
-        out = "BAD-XFER.";
-        AppendChar(out.Span(), static_cast<char>('0' + n / 100));
-        AppendChar(out.Span(), static_cast<char>('0' + n / 10 % 10));
-        AppendChar(out.Span(), static_cast<char>('0' + n % 10));
+        Text255 name = TextView("BAD-XFER.");
+        AddChar(name, static_cast<char>('0' + n / 100));
+        AddChar(name, static_cast<char>('0' + n / 10 % 10));
+        AddChar(name, static_cast<char>('0' + n % 10));
+        out = name;
         if (FreeInReceiveDir(out)) return;
     }
 }
@@ -233,13 +248,16 @@ static void FreeReceiveName(TextView name, BoundedString<12>& out) {
         base = TextView(name.chars, static_cast<uint8_t>(dot - 1));
         extension = TextView(name.chars + dot, static_cast<uint8_t>(name.length - dot));
     }
-    while (extension.length < 3) AppendChar(extension.Span(), '0');
+    Text255 padded(extension);
+    while (padded.length < 3) AddChar(padded, '0');
+    extension = padded;
     for (unsigned n = 0; n <= 999; ++n) {
         TextView digits = LongToText(static_cast<int32_t>(n));
-        out = base;
-        AppendChar(out.Span(), '.');
-        Append(out.Span(), TextView(extension.chars, static_cast<uint8_t>(3 - digits.length)));
-        Append(out.Span(), digits);
+        Text255 name(base);
+        AddChar(name, '.');
+        Add(name, TextView(extension.chars, static_cast<uint8_t>(3 - digits.length)));
+        Add(name, digits);
+        out = name;
         if (FreeInReceiveDir(out)) return;
     }
     out = name;
@@ -250,18 +268,18 @@ static void FreeReceiveName(TextView name, BoundedString<12>& out) {
 static void WriteResult(char letter, int32_t bytes, TextView cps, TextView errors, TextView name) {
     if (ResultLog.Empty()) return;
     Line = TextView();
-    AppendChar(Line.Span(), letter);
-    AppendChar(Line.Span(), ' ');
+    AddChar(Line, letter);
+    AddChar(Line, ' ');
     AppendPadded(Line, LongToText(bytes), 6);
-    AppendChar(Line.Span(), ' ');
+    AddChar(Line, ' ');
     AppendPadded(Line, LineSpeed, 5);
-    Append(Line.Span(), " bps ");
+    Add(Line, " bps ");
     AppendPadded(Line, cps, 4);
-    Append(Line.Span(), " cps ");
-    Append(Line.Span(), errors);
-    Append(Line.Span(), " errors     0 1024 ");
-    Append(Line.Span(), name);
-    Append(Line.Span(), " -1");
+    Add(Line, " cps ");
+    Add(Line, errors);
+    Add(Line, " errors     0 1024 ");
+    Add(Line, name);
+    Add(Line, " -1");
     AppendLineTo(ResultLog, Line);
 }
 
@@ -284,7 +302,7 @@ static void FailReception(TextView source, TextView name, TextView letter) {
     Join(FromPath, ReceiveDir, partial);
     int32_t bytes = CopyFile(source, FromPath, SizeOf(source) / 2);
     Join(Line, name, " ", LongToText(bytes), " ");
-    Append(Line.Span(), partial);
+    Add(Line, partial);
     Join(ToPath, ReceiveDir, "BAD-XFER.LOG");
     AppendLineTo(ToPath, Line);
     Say("Reception aborted, kept as ", partial, ": ", name);
@@ -298,7 +316,7 @@ static void SendFile(TextView path, char letter, TextView cps, TextView errors) 
     }
     int32_t bytes = SizeOf(path);
     Say("Sent ", path, " bytes: ", LongToText(bytes));
-    FromPath = UpperCaseAscii(path);
+    FromPath = UpperCase(path);
     WriteResult(letter, bytes, cps, errors, FromPath);
 }
 
@@ -340,17 +358,48 @@ static void SendAll(TextView letter, TextView cps, TextView errors) {
     }
 }
 
+static void WriteLineTo(TextView fileName) {
+    TextFile file;
+    TextRewrite(file, fileName);
+    CheckIo("WriteLineTo/create", fileName);
+    TextWriteLine(file, Line);
+    TextClose(file);
+    CheckIo("WriteLineTo/close", fileName);
+}
+
 static void ReportMemory(TextView fileName) {
     uint16_t paragraphs = DosLargestFreeBlock();
     Line = LongToText(paragraphs);
-    AppendChar(Line.Span(), ' ');
-    Append(Line.Span(), LongToText(static_cast<int32_t>(paragraphs) * 16));
-    TextFile file;
-    TextRewrite(file, fileName);
-    CheckIo("ReportMemory/create", fileName);
-    TextWriteLine(file, Line);
-    TextClose(file);
-    CheckIo("ReportMemory/close", fileName);
+    AddChar(Line, ' ');
+    Add(Line, LongToText(static_cast<int32_t>(paragraphs) * 16));
+    WriteLineTo(fileName);
+}
+
+static void WriteNumber(TextView fileName, uint16_t number) {
+    Line = LongToText(number);
+    WriteLineTo(fileName);
+}
+
+static void HarmFile(TextView fileName, bool cut) {
+    uint16_t handle;
+    if (DosOpen(ToCText(fileName).chars, OpenReadWrite, handle) != 0) {
+        Say("Cannot open ", fileName);
+        return;
+    }
+    uint32_t size, middle;
+    DosSeek(handle, 0, SeekFromEnd, size);
+    DosSeek(handle, static_cast<int32_t>(size / 2), SeekFromStart, middle);
+    uint8_t byte = 0;
+    uint16_t done;
+    if (cut) {
+        DosWrite(handle, &byte, 0, done);
+    } else {
+        DosRead(handle, &byte, 1, done);
+        byte = static_cast<uint8_t>(~byte);
+        DosSeek(handle, static_cast<int32_t>(middle), SeekFromStart, middle);
+        DosWrite(handle, &byte, 1, done);
+    }
+    DosClose(handle);
 }
 
 // ---- Scenario ----------------------------------------------------------------
@@ -360,7 +409,7 @@ static void RunCommand(TextView line) {
     unsigned restStart = WordStart(line, 2);
     Rest = TextView(line.chars + restStart, static_cast<uint8_t>(line.length - restStart));
     Text255& command = Words[0];
-    command = UpperCaseAscii(command);
+    command = UpperCase(command);
     if (command == "RECV") {
         Receive(Words[1], Words[2], Words[3], Words[4]);
     } else if (command == "FAIL") {
@@ -380,6 +429,16 @@ static void RunCommand(TextView line) {
         ReportMemory(Words[1]);
     } else if (command == "POISON") {
         Poisons = true;
+    } else if (command == "DAMAGE" || command == "TRUNCATE") {
+        HarmFile(Words[1], command == "TRUNCATE");
+    } else if (command == "XMS") {
+        HarmExtendedMemory(UpperCase(Words[1]) == "SHRINK");
+    } else if (command == "PARENT") {
+        WriteNumber(Words[1], ParentSegment());
+    } else if (command == "INTERRUPT") {
+        InterruptParent();
+    } else if (command == "HOG") {
+        HogMemory();
     } else {
         Say("Unknown scenario command: ", command);
     }
@@ -417,9 +476,9 @@ static void ReadCommandTail() {
     uint16_t count = ArgumentCount();
     Line = TextView();
     for (uint16_t i = 1; i <= count; ++i) {
-        if (i > 1) AppendChar(Line.Span(), ' ');
+        if (i > 1) AddChar(Line, ' ');
         ArgumentInto(i, FromPath);
-        Append(Line.Span(), FromPath);
+        Add(Line, FromPath);
     }
     AppendLineTo("HYDTAIL.TXT", Line);
 
@@ -427,7 +486,7 @@ static void ReadCommandTail() {
     BoundedString<10> line;
     for (uint16_t i = 1; i <= count; ++i) {
         ArgumentInto(i, FromPath);
-        BoundedString<3> key = UpperCaseAscii(FromPath);
+        BoundedString<3> key = UpperCase(FromPath);
         ArgumentInto(static_cast<uint16_t>(i + 1), ToPath);
         if (key == "SEN") {
             FirstSendArgument = static_cast<uint16_t>(i + 1);

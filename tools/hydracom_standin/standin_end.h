@@ -1,6 +1,6 @@
 // What the HydraCom stand-in does differently on each form: ending in a way
-// that is not a plain exit, as a program killed by Ctrl-C would, and leaving
-// its memory unusable behind it.
+// that is not a plain exit, as a program killed by Ctrl-C would, leaving its
+// memory unusable behind it, and harming what its parent keeps meanwhile.
 #pragma once
 
 #include <stdint.h>
@@ -16,3 +16,20 @@
 // a parent that runs code from memory it no longer owns stops there. Host:
 // exits with Code.
 [[noreturn]] void ExitPoisoned(uint16_t code);
+
+// DOS: every extended memory block the XMS driver knows gets bytes of HLT
+// near its start, or (Shrink) is cut to 1 KB. Nothing on the host or without
+// an XMS driver.
+void HarmExtendedMemory(bool shrink);
+
+// DOS: allocates all free conventional memory, so that a resident end keeps
+// it, and has a resident end keep all of the stand-in's own block. Nothing on the host.
+void HogMemory();
+
+// DOS: the segment of the parent's PSP (PSP:16h); 0 on the host.
+uint16_t ParentSegment();
+
+// DOS: a resident end keeps the stand-in's whole block and leaves a hook on
+// INT 21h behind (standin_interrupts_dos.S): once the parent has put INT 24h
+// elsewhere, its next DOS call meets a Ctrl-Break and a critical error first. Nothing on the host.
+void InterruptParent();

@@ -18,3 +18,11 @@
 [[noreturn]] void ExitPoisoned(uint16_t code) {
     ExitProgram(code);
 }
+
+void HarmExtendedMemory(bool) {}
+
+void HogMemory() {}
+
+uint16_t ParentSegment() { return 0; }
+
+void InterruptParent() {}

@@ -3,14 +3,14 @@
 #include "platform.h"
 
 namespace {
-uint8_t screen[4000];
+uint8_t screen[ScreenBytes];
 }
 
 void ProgramMain() {
     char name[80];
     ArgumentAt(1, name, sizeof name);
     if (name[0] == '\0') ExitProgram(1);
-    VideoSave(VideoCrtcPort() == 0x3B4 ? 0xB000 : 0xB800, screen);
+    VideoSave(screen);
     uint16_t handle, done;
     uint16_t error = DosCreate(name, handle);
     if (error == 0) error = DosWrite(handle, screen, sizeof screen, done);

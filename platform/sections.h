@@ -1,11 +1,7 @@
-// What the bridge keeps in memory while HydraCom runs, and how it keeps that
-// small on DOS.
+// Sections of a program's memory that it gives back: code that runs only
+// while a program starts.
 #pragma once
 
-#include "bounded_string.h"
-
-// ---- Code that runs only while a program starts ------------------------------
-//
 // The bridge gives its start-up code back to DOS before it starts HydraCom.
 // The DOS link places every function marked STARTUP_ONLY behind the stack, at
 // the end of the program's memory block; a program that says
@@ -27,24 +23,3 @@
 
 // At file scope in the file that defines ProgramMain.
 #define RELEASES_STARTUP_CODE asm(".globl __release_startup\n\t.set __release_startup, 1")
-
-// ---- Building text in place ----------------------------------------------------
-//
-// Line := Line + Piece, cut at 255, as Append does. On DOS a call of Append
-// or a chain of "+" costs a TextSpan and a temporary of 256 bytes at every
-// call site; Add only loads three registers.
-
-void AddText(Text255& line, const char* chars, unsigned length);
-
-inline void Add(Text255& line, TextView piece) {
-    AddText(line, piece.chars, piece.length);
-}
-
-// Line := Piece; Piece may lie in Line itself.
-inline void Set(Text255& line, TextView piece) {
-    line.length = 0;
-    AddText(line, piece.chars, piece.length);
-}
-
-// Line + DateStamp() + " " + TimeStamp(): the stamp of a log entry.
-void AddDateAndTime(Text255& line);

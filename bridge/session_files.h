@@ -1,0 +1,22 @@
+// The files of a mail session, each named once: what the two batches hand on
+// to each other, what HydraCom and the mailer read and write, and the
+// directory HydraCom receives into. Literals, so that texts that name them
+// ("res " RESULT_LOG_NAME " han hard") are built at compile time.
+#pragma once
+
+// HydraCom's result log, "res" in its command tail; read and deleted by each run.
+#define RESULT_LOG_NAME "qvx~temp.log"
+// The Zmodem driver's log that the mailer reads after every run.
+#define ZMODEM_LOG_NAME "zmtemp.log"
+// Batch #1's received files, waiting for batch #2 to know the inbound directories.
+#define DEFERRED_LOG_NAME "xptemp.log"
+// Batch #1's send list for HydraCom, sent and deleted by batch #2.
+#define SEND_LIST_NAME "quorvix.par"
+// Our activity log, in LOGDIR of xpoint.cfg.
+#define ACTIVITY_LOG_NAME "quorvix.log"
+// CrossPoint's configuration, in the current directory.
+#define CROSSPOINT_CONFIG_NAME "xpoint.cfg"
+// HydraCom receives into this subdirectory of CrossPoint's from batch #1 until
+// batch #2 has placed what arrived; its command tail spells it in lower case.
+#define RECEIVE_DIR "HYDTEMP"
+#define RECEIVE_DIR_ARGUMENT "hydtemp\\"

@@ -1,0 +1,17 @@
+// Telling a character device (CON, AUX, NUL, a driver's device) from a file:
+// DOS finds a device under its name in every directory and with any
+// extension, and only the open handle says what it is.
+#include "dos_runtime.h"
+
+#include "platform.h"
+
+bool DosIsDevice(const char* path) {
+    uint16_t handle = 0;
+    if (DosOpen(path, OpenRead, handle) != 0) return false;
+    DosRegisters regs;
+    regs.ax = 0x4400;  // IOCTL: device information
+    regs.bx = handle;
+    bool device = DosCall(regs) == 0 && (regs.dx & 0x80) != 0;
+    DosClose(handle);
+    return device;
+}

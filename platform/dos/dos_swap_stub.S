@@ -1,0 +1,385 @@
+/* The part of a program that stays in memory while the program it starts
+ * runs (dos_swap.cpp). The link puts it first, right behind the PSP
+ * (dos_program.ld); everything from __swap_image_start to the top of the
+ * stack (code, data, bss, stack) is the image that goes to extended memory or
+ * to the swap file meanwhile. So this code calls nothing but DOS and the XMS
+ * driver, keeps its own variables and runs on its own stack.
+ *
+ *     PSP | stub: code, data, stack | image ........... | (start-up code)
+ *     PSP | stub |  the child's memory ...                       while it runs
+ *
+ * The image must come back whole: as long as it went out, with the checksum
+ * taken before (ImageSum). Short or changed, it cannot be run, and the stub
+ * ends the program with a message instead.
+ *
+ * While the image is out, INT 23h and INT 24h point here, not into it: the
+ * child starts and ends with the vectors as DOS had them, and a Ctrl-Break
+ * or a disk error in between lands in handlers that are there.
+ *
+ * When the block cannot grow back (the child left something resident behind
+ * it), the image goes into another block: the PSP and the stub are copied
+ * there first and everything goes on in that segment. The tiny program's
+ * code and data are offsets of one segment, so only CS, DS, ES and SS
+ * change. The first block stays the program's PSP for DOS (handles, the
+ * parent, termination), cut to the PSP alone; the copy at offset 0 of the
+ * new segment is what the program reads as its PSP from then on.
+ */
+    .code16
+    .section .note.GNU-stack, "", @progbits
+
+    .section .text.dos_swap, "awx", @progbits
+    .globl SwapRun, SwapXms
+    .globl SwapMedium, SwapHandle, SwapXmsEntry, SwapCriticalAnswer, SwapName
+    .globl SwapPath, SwapTail, SwapParameters, SwapFcb, SwapExecError, SwapExecStatus
+
+/* What the program exits with when it cannot come back (platform.h). */
+    .set ExitNoMemory, 97
+    .set ExitDamaged, 98
+
+/* uint16_t SwapRun(), regparm(0) and cdecl. Writes the image out (SwapMedium
+ * 1: to the XMS block SwapHandle; 2: to the open file SwapHandle, which is
+ * closed afterwards), shrinks the block to the stub, starts SwapPath with
+ * SwapParameters (SwapExecError, SwapExecStatus), takes the image back and
+ * returns 0. Returns 1 when the image could not be written out or the block
+ * not shrunk; nothing else has happened then. Does not return when the
+ * image cannot come back: it says why and ends the program.
+ */
+SwapRun:
+    pushfl
+    pushal
+    pushw %ds
+    pushw %es
+    pushw %fs
+    pushw %gs
+    movl %esp, savedEsp
+    cli
+    movw $stubStackTop, %sp
+    movzwl %sp, %esp
+    sti
+    movw $0x3523, %ax
+    int $0x21
+    movw %bx, original23
+    movw %es, original23 + 2
+    movw $0x3524, %ax
+    int $0x21
+    movw %bx, original24
+    movw %es, original24 + 2
+    pushw %ds
+    popw %es
+    call ImageSum
+    movl %edx, imageSum
+    call HookVectors
+
+    cmpb $1, SwapMedium
+    jne 1f
+    movw SwapHandle, %ax
+    movw %ax, moveTargetHandle
+    xorw %ax, %ax
+    movw %ax, moveSourceHandle
+    movw $__swap_image_start, moveSourceOffset
+    movw %cs, moveSourceOffset + 2
+    movw %ax, moveTargetOffset
+    movw %ax, moveTargetOffset + 2
+    call XmsMove
+    jc .Lnot_out
+    jmp .Lshrink
+1:  movw SwapHandle, %bx
+    movw $__swap_image_bytes, %cx
+    movw $__swap_image_start, %dx
+    movb $0x40, %ah
+    int $0x21
+    jc .Lclose_not_out
+    cmpw %cx, %ax
+    jne .Lclose_not_out
+    movb $0x3E, %ah
+    int $0x21
+    jc .Lnot_out
+.Lshrink:
+    movb $0x4A, %ah
+    movw $__swap_stub_paragraphs, %bx
+    int $0x21
+    jc .Lnot_out
+
+    /* The child gets the vectors as DOS had them. */
+    call UnhookVectors
+    pushw %cs
+    popw %es
+    movl %esp, execEsp
+    movw $SwapPath, %dx
+    movw $SwapParameters, %bx
+    movw $0x4B00, %ax
+    int $0x21
+    cli
+    movw %cs, %bp
+    movw %bp, %ss
+    movl %cs:execEsp, %esp
+    sti
+    cld
+    movw %bp, %ds
+    movw %bp, %es
+    jc 1f
+    xorw %ax, %ax
+    movw %ax, SwapExecError
+    movb $0x4D, %ah              /* read once: some DOS versions clear it */
+    int $0x21
+    movw %ax, SwapExecStatus
+    jmp 2f
+1:  movw %ax, SwapExecError
+2:  call HookVectors
+
+    movb $0x4A, %ah
+    movw $__swap_image_paragraphs, %bx
+    int $0x21
+    jnc .Lgrown
+    /* Something stays behind our block: another block, the PSP and the stub
+     * copied there, and on in that segment. */
+    movb $0x48, %ah
+    movw $__swap_image_paragraphs, %bx
+    int $0x21
+    jc .Lno_memory
+    movw %cs, %bp
+    movw %ax, %es
+    xorw %si, %si
+    xorw %di, %di
+    movw $__swap_image_start, %cx
+    rep movsb
+    pushw %es
+    pushw $.Lmoved
+    lretw
+.Lmoved:
+    movw %cs, %ax
+    cli
+    movw %ax, %ss
+    sti
+    movw %ax, %ds
+    call HookVectors
+    movw %bp, %es                /* the first block keeps only the PSP */
+    movb $0x4A, %ah
+    movw $0x10, %bx
+    int $0x21
+    pushw %ds
+    popw %es
+
+.Lgrown:
+    cmpb $1, SwapMedium
+    jne 1f
+    movw SwapHandle, %ax
+    movw %ax, moveSourceHandle
+    xorw %ax, %ax
+    movw %ax, moveSourceOffset
+    movw %ax, moveSourceOffset + 2
+    movw %ax, moveTargetHandle
+    movw $__swap_image_start, moveTargetOffset
+    movw %cs, moveTargetOffset + 2
+    call XmsMove
+    pushfw
+    call XmsFree
+    popfw
+    jc .Ldamaged
+    jmp 2f
+1:  movw $0x3D00, %ax
+    movw $SwapName, %dx
+    int $0x21
+    jc .Ldamaged_delete
+    movw %ax, %bx
+    movw $__swap_image_bytes, %cx
+    movw $__swap_image_start, %dx
+    movb $0x3F, %ah
+    int $0x21
+    jc 3f
+    cmpw %cx, %ax                /* short: CF set */
+3:  pushfw
+    movb $0x3E, %ah
+    int $0x21
+    movb $0x41, %ah
+    movw $SwapName, %dx
+    int $0x21
+    popfw
+    jc .Ldamaged
+2:  call ImageSum
+    cmpl imageSum, %edx
+    jne .Ldamaged
+
+    call UnhookVectors
+    xorw %ax, %ax
+    jmp .Lreturn
+.Lclose_not_out:
+    movw SwapHandle, %bx
+    movb $0x3E, %ah
+    int $0x21
+.Lnot_out:
+    call UnhookVectors
+    movw $1, %ax
+.Lreturn:
+    movw %ax, result
+    cli
+    movw %cs, %ax
+    movw %ax, %ss
+    movl savedEsp, %esp
+    sti
+    popw %gs
+    popw %fs
+    popw %es
+    popw %ds
+    popal
+    popfl
+    /* The segment may have moved since DS and ES were saved. */
+    movw %cs, %ax
+    movw %ax, %ds
+    movw %ax, %es
+    cld
+    movzwl %cs:result, %eax
+    retl
+
+.Lno_memory:
+    cmpb $1, SwapMedium
+    jne 1f
+    call XmsFree
+    jmp 2f
+1:  movb $0x41, %ah
+    movw $SwapName, %dx
+    int $0x21
+2:  movw $noMemoryText, %dx
+    movw $noMemoryEnd - noMemoryText, %cx
+    movb $ExitNoMemory, %bl
+    jmp Fail
+.Ldamaged_delete:
+    movb $0x41, %ah
+    movw $SwapName, %dx
+    int $0x21
+.Ldamaged:
+    movw $damagedText, %dx
+    movw $damagedEnd - damagedText, %cx
+    movb $ExitDamaged, %bl
+/* DX, CX: the message; BL: the exit code. To the console (standard error),
+ * and to standard output as well when that is a file. */
+Fail:
+    movb %bl, result
+    pushw %dx
+    pushw %cx
+    movw $2, %bx
+    movb $0x40, %ah
+    int $0x21
+    movw $0x4400, %ax
+    movw $1, %bx
+    int $0x21
+    popw %cx
+    popw %ax
+    jc 1f
+    testb $0x80, %dl
+    jnz 1f
+    movw %ax, %dx
+    movb $0x40, %ah
+    int $0x21
+1:  movb $0x4C, %ah
+    movb result, %al
+    int $0x21
+
+/* EDX := the checksum of the image: each dword added to the sum rotated by one. */
+ImageSum:
+    movw $__swap_image_start, %si
+    movw $__swap_image_dwords, %cx
+    xorl %edx, %edx
+1:  lodsl
+    roll $1, %edx
+    addl %eax, %edx
+    loop 1b
+    ret
+
+HookVectors:
+    movw $0x2523, %ax
+    movw $BreakHandler, %dx
+    int $0x21
+    movw $0x2524, %ax
+    movw $CriticalHandler, %dx
+    int $0x21
+    ret
+
+UnhookVectors:
+    pushw %ds
+    movw $0x2523, %ax
+    ldsw %cs:original23, %dx
+    int $0x21
+    movw $0x2524, %ax
+    ldsw %cs:original24, %dx
+    int $0x21
+    popw %ds
+    ret
+
+/* The move described at xmsMove; CF set when the driver refuses it. */
+XmsMove:
+    movb $0x0B, %ah
+    movw $xmsMove, %si
+    lcallw *SwapXmsEntry
+    cmpw $1, %ax
+    ret
+
+XmsFree:
+    movb $0x0A, %ah
+    movw SwapHandle, %dx
+    lcallw *SwapXmsEntry
+    ret
+
+/* Ctrl-Break while the image is out: nothing to stop, carry on. */
+BreakHandler:
+    iret
+
+/* A disk error while the image is out: fail the call (ignore it before
+ * DOS 3.1); the length and the checksum tell the rest. */
+CriticalHandler:
+    movb %cs:SwapCriticalAnswer, %al
+    iret
+
+/* uint32_t SwapXms(uint16_t ax, uint16_t dx), regparm(0) and cdecl: calls
+ * the XMS driver, returns AX in the low half and DX in the high half. */
+SwapXms:
+    pushl %ebx
+    movw 8(%esp), %ax
+    movw 12(%esp), %dx
+    lcallw *%cs:SwapXmsEntry
+    shll $16, %edx
+    movw %ax, %dx
+    movl %edx, %eax
+    popl %ebx
+    retl
+
+noMemoryText:
+    .ascii "Error: no memory to load Quorvix back after HydraCom: a program that\r\n"
+    .ascii "HydraCom started stays resident. The received files are kept in HYDTEMP.\r\n"
+noMemoryEnd:
+damagedText:
+    .ascii "Error: Quorvix's memory came back damaged from QVX~SWAP.$$$ or extended\r\n"
+    .ascii "memory. The received files are kept in HYDTEMP.\r\n"
+damagedEnd:
+
+    .balign 4
+savedEsp:           .long 0
+execEsp:            .long 0
+imageSum:           .long 0
+SwapXmsEntry:       .word 0, 0
+original23:         .word 0, 0
+original24:         .word 0, 0
+SwapHandle:         .word 0
+SwapExecError:      .word 0
+SwapExecStatus:     .word 0
+result:             .word 0
+xmsMove:
+moveLength:         .long __swap_image_bytes
+moveSourceHandle:   .word 0
+moveSourceOffset:   .word 0, 0
+moveTargetHandle:   .word 0
+moveTargetOffset:   .word 0, 0
+SwapParameters:     .space 14
+SwapFcb:            .byte 0
+                    .ascii "           "
+                    .space 4
+SwapMedium:         .byte 0
+SwapCriticalAnswer: .byte 0
+SwapPath:           .space 80
+SwapTail:           .space 129
+/* Drive, colon, backslash, 64 characters of directory, backslash, 8.3 name. */
+SwapName:           .space 81
+    .balign 2
+/* Hardware interrupts and resident programs' handlers run on it too. */
+                    .space 384
+stubStackTop:

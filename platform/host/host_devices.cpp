@@ -1,0 +1,37 @@
+// The host has no DOS devices, but a name that DOS would take for one must
+// not be taken for a file here either: the same list and the same tests then
+// behave alike on both forms. DOS finds a device under its name in every
+// directory and whatever the extension.
+#include "host_internal.h"
+#include "platform.h"
+
+namespace {
+
+// Base (the last component up to its first ".", Length characters) equals Name.
+bool BaseIs(const char* base, size_t length, const char* name) {
+    size_t i = 0;
+    for (; i < length && name[i] != '\0'; ++i) {
+        if (DosUpper(base[i]) != name[i]) return false;
+    }
+    return i == length && name[i] == '\0';
+}
+
+}  // namespace
+
+bool DosIsDevice(const char* path) {
+    const char* base = path;
+    for (const char* p = path; *p != '\0'; ++p) {
+        if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
+    }
+    size_t length = 0;
+    while (base[length] != '\0' && base[length] != '.') ++length;
+    static const char* const devices[] = {"CON", "AUX", "PRN", "NUL", "CLOCK$"};
+    for (const char* device : devices) {
+        if (BaseIs(base, length, device)) return true;
+    }
+    // COM1 to COM9 and LPT1 to LPT9.
+    if (length == 4 && base[3] >= '1' && base[3] <= '9') {
+        return BaseIs(base, 3, "COM") || BaseIs(base, 3, "LPT");
+    }
+    return false;
+}

@@ -1,0 +1,122 @@
+"""The bridge swaps itself out while HydraCom runs (platform/dos/dos_swap*.*):
+to extended memory when DOS has an XMS driver, else to QVX~SWAP.$$$ in the
+CrossPoint directory. Here HydraCom (the stand-in) gets in its way: the swap
+file cannot be written, the copy comes back damaged or short, HydraCom stays
+resident behind the bridge or takes all memory. Every run must end as the
+manual says, and no received file may be lost."""
+
+import pathlib
+import re
+import sys
+import unittest
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "lib"))
+import bridge_cases  # noqa: E402
+import session  # noqa: E402
+from bridge_cases import LOG, simple_tree  # noqa: E402
+from session import batch1, batch2, tail  # noqa: E402
+
+SWAP_FILE = "XP\\QVX~SWAP.$$$"
+RECEIVED = "1:recv NEWS.TXT NEWS.TXT"
+
+
+def unstamped(tree):
+    """The tree's snapshot with the date and time stamps taken out."""
+    stamp = session.STAMP.encode()
+    return {name: data if data is None else re.sub(stamp, b"{T}", data)
+            for name, data in tree.snapshot().items()}
+
+
+def two_batch_tree(case, scenario):
+    tree = simple_tree(case)
+    tree.mkdir("XP\\FILES")
+    tree.write("XP\\BATCH2.LST", ["C:\\XP\\FILES\\"])
+    tree.write("XP\\HYDSCEN.TXT", scenario)
+    return tree
+
+
+class XmsSessions(bridge_cases.SessionCases, unittest.TestCase):
+    """Whole sessions with an XMS driver: the bridge waits in extended memory."""
+
+    form = "dos"
+
+    def run_batches(self, tree, batches, **options):
+        return super().run_batches(tree, batches, xms=True, **options)
+
+
+class SwapTroubles(bridge_cases.Base, unittest.TestCase):
+    form = "dos"
+
+    def test_no_swap_file_runs_hydracom_with_less_memory(self):
+        # A directory of the swap file's name: it cannot be created. The run
+        # goes on as without swapping, and says so in the log.
+        tree = two_batch_tree(self, [RECEIVED])
+        tree.mkdir(SWAP_FILE)
+        results = self.run_batches(tree, [batch1(), batch2()])
+        self.assertExitCodes(results, [0, 0])
+        self.assertLog(tree, session.batch_messages(1, tail(send=""), swap_refused=True) +
+                       session.batch_messages(2, tail(), swap_refused=True))
+        self.assertTrue(tree.path(SWAP_FILE).is_dir())
+
+    def test_a_damaged_or_short_copy_ends_the_run_with_98(self):
+        cases = [
+            # scenario, XMS driver
+            ("damage QVX~SWAP.$$$", False),
+            ("truncate QVX~SWAP.$$$", False),
+            ("xms damage", True),
+            ("xms shrink", True),
+        ]
+        for harm, xms in cases:
+            with self.subTest(harm=harm):
+                tree = simple_tree(self)
+                tree.write("XP\\HYDSCEN.TXT", [RECEIVED, harm])
+                results = self.run_batches(tree, [batch1()], xms=xms)
+                self.assertExitCodes(results, [98])
+                self.assertIn("Error: Quorvix's memory came back damaged from QVX~SWAP.$$$ or extended\r\n"
+                              "memory. The received files are kept in HYDTEMP.\r\n", results[0].console)
+                self.assertEqual(tree.read("XP\\HYDTEMP\\NEWS.TXT"), tree.read("XP\\NEWS.TXT"))
+                self.assertGone(tree, SWAP_FILE, "XP\\XPTEMP.LOG")
+                # The log ends where HydraCom started.
+                self.assertLog(tree, session.batch_messages(1, tail(send=""))[:4])
+
+    def test_hydracom_left_resident_behind_the_bridge(self):
+        # HydraCom keeps memory right behind the stub: the bridge comes back
+        # in another block and finishes both batches as always, from either
+        # swap, leaving the tree as a session in which HydraCom ended plainly.
+        # With "interrupt" a Ctrl-Break and a critical error arrive while the
+        # image is still out: the stub's own handlers must take them.
+        plain = two_batch_tree(self, [RECEIVED])
+        self.assertExitCodes(self.run_batches(plain, [batch1(), batch2()]), [0, 0])
+        for resident in (["1:signal 3"], ["1:interrupt", "1:signal 3"]):
+            for xms in (False, True):
+                with self.subTest(resident=resident, xms=xms):
+                    tree = two_batch_tree(self, [RECEIVED] + resident)
+                    results = self.run_batches(tree, [batch1(), batch2()], xms=xms)
+                    self.assertExitCodes(results, [0, 0])
+                    messages = session.log_messages(tree.read(LOG))
+                    self.assertEqual(messages[4], f"Errorlevel: {0x303}")
+                    self.assertEqual(messages, session.batch_messages(1, tail(send=""), status=0x303) +
+                                     session.batch_messages(2, tail()))
+                    expected = unstamped(plain)
+                    for name in (LOG, "XP\\HYDSCEN.TXT"):
+                        expected[name] = unstamped(tree)[name]
+                    self.assertEqual(unstamped(tree), expected)
+                    if "1:interrupt" in resident:
+                        self.assertEqual(tree.read("_INTR.TXT"), b"\x03", "the stub's answer: fail")
+
+    def test_no_memory_to_come_back_ends_the_run_with_97(self):
+        for xms in (False, True):
+            with self.subTest(xms=xms):
+                tree = simple_tree(self)
+                tree.write("XP\\HYDSCEN.TXT", [RECEIVED, "hog", "signal 3"])
+                results = self.run_batches(tree, [batch1()], xms=xms)
+                self.assertExitCodes(results, [97])
+                self.assertIn("Error: no memory to load Quorvix back after HydraCom: a program that\r\n"
+                              "HydraCom started stays resident. The received files are kept in HYDTEMP.\r\n", results[0].console)
+                self.assertEqual(tree.read("XP\\HYDTEMP\\NEWS.TXT"), tree.read("XP\\NEWS.TXT"))
+                self.assertGone(tree, SWAP_FILE)
+                self.assertLog(tree, session.batch_messages(1, tail(send=""))[:4])
+
+
+if __name__ == "__main__":
+    unittest.main()

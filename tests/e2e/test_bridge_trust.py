@@ -1,0 +1,16 @@
+"""The bridge on the host against a hostile remote and a clumsy user (cases in tests/lib/bridge_cases.py)."""
+
+import pathlib
+import sys
+import unittest
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "lib"))
+import bridge_cases  # noqa: E402
+
+
+class HostTrust(bridge_cases.TrustCases, unittest.TestCase):
+    form = "host"
+
+
+if __name__ == "__main__":
+    unittest.main()
