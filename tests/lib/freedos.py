@@ -252,30 +252,28 @@ def qemu_slot():
 
 
 def boot_and_run(args, work, timeout):
-    """Runs QEMU until the batch ends it. Returns (finished, stalled, out, err):
-    Stalled when the boot never reached the batch."""
+    """Runs QEMU until the batch ends it, for at most Timeout seconds from
+    the start of the batch. Returns (finished, stalled, out, err): Stalled
+    when the boot never reached the batch."""
     booted = work / "booted.txt"
     booted.unlink(missing_ok=True)
     out_path, err_path = work / "qemu.out", work / "qemu.err"
     with open(out_path, "wb") as out, open(err_path, "wb") as err:
         proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=out, stderr=err, cwd=work)
         start = time.monotonic()
+        started = None
         status, stalled = None, False
-        while True:
+        while status is None:
+            time.sleep(0.05)
             status = proc.poll()
-            if status is not None:
-                break
-            elapsed = time.monotonic() - start
-            started = booted.is_file() and booted.stat().st_size > 0
-            if not started and elapsed > BOOT_LIMIT:
-                stalled = True
-            if stalled or elapsed > BOOT_LIMIT + timeout:
+            now = time.monotonic()
+            if started is None and booted.is_file() and booted.stat().st_size > 0:
+                started = now
+            stalled = started is None and now - start > BOOT_LIMIT
+            if status is None and (stalled or (started is not None and now - started > timeout)):
                 proc.kill()
                 proc.wait()
                 break
-            time.sleep(0.05)
-    if status is None and not stalled:
-        stalled = not (booted.is_file() and booted.stat().st_size > 0)
     return status == EXIT_STATUS, stalled, out_path.read_bytes(), err_path.read_bytes()
 
 

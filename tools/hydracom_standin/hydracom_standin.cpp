@@ -49,8 +49,9 @@
 //                code there afterwards stops. Nothing happens on the host.
 //    damage FILE flips the byte in the middle of FILE (the bridge's swap
 //                file, say); truncate FILE cuts FILE to half its length.
-//    xms damage  overwrites bytes near the start of every extended memory
-//                block; "xms shrink" cuts every one to 1 KB (DOS only).
+//    xms damage  overwrites bytes near the start of the newest extended
+//                memory block (the parent's); "xms shrink" cuts it to 1 KB
+//                (DOS only).
 //    interrupt   at a resident end ("signal"), stays whole and leaves a hook
 //                on INT 21h: when the parent has set INT 24h afresh, its
 //                next DOS call meets a Ctrl-Break and a critical error

@@ -17,9 +17,9 @@
 // exits with Code.
 [[noreturn]] void ExitPoisoned(uint16_t code);
 
-// DOS: every extended memory block the XMS driver knows gets bytes of HLT
-// near its start, or (Shrink) is cut to 1 KB. Nothing on the host or without
-// an XMS driver.
+// DOS: the newest extended memory block the XMS driver knows (the parent's)
+// gets bytes of HLT near its start, or (Shrink) is cut to 1 KB. Nothing on
+// the host or without an XMS driver.
 void HarmExtendedMemory(bool shrink);
 
 // DOS: allocates all free conventional memory, so that a resident end keeps

@@ -144,18 +144,24 @@ void HarmExtendedMemory(bool shrink) {
     xmsEntry[0] = regs.bx;
     xmsEntry[1] = regs.es;
     static uint8_t hlt[16] = {Hlt, Hlt, Hlt, Hlt, Hlt, Hlt, Hlt, Hlt, Hlt, Hlt, Hlt, Hlt, Hlt, Hlt, Hlt, Hlt};
-    // Handles are small numbers under DOSBox; ask about each.
-    for (uint16_t handle = 1; handle < 256; ++handle) {
-        if (Xms(0x0E00, handle) != 1) continue;
-        if (shrink) {
-            Xms(0x0F00, handle, 1);
-            continue;
-        }
-        XmsMove move = {sizeof hlt, 0,
-                        static_cast<uint32_t>(OwnSegment()) << 16 | static_cast<uint16_t>(reinterpret_cast<uintptr_t>(hlt)),
-                        handle, 256};
-        Xms(0x0B00, 0, 0, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&move)));
+    // A handle is whatever the driver makes it: a small number under DOSBox,
+    // an offset into its handle table under HIMEM. Ask about every value (the
+    // driver refuses those that are no handle of its own) and take the
+    // newest block, the parent's: under FreeDOS the shell keeps itself in an
+    // older one while a program runs.
+    uint16_t newest = 0;
+    for (uint16_t handle = 1; handle != 0; ++handle) {
+        if (Xms(0x0E00, handle) == 1) newest = handle;
     }
+    if (newest == 0) return;
+    if (shrink) {
+        Xms(0x0F00, newest, 1);
+        return;
+    }
+    XmsMove move = {sizeof hlt, 0,
+                    static_cast<uint32_t>(OwnSegment()) << 16 | static_cast<uint16_t>(reinterpret_cast<uintptr_t>(hlt)),
+                    newest, 256};
+    Xms(0x0B00, 0, 0, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&move)));
 }
 
 void InterruptParent() {
