@@ -26,43 +26,16 @@ BRIDGE = bytes((i * 31 + i // 256) & 0xFF for i in range(70000))
 ZMODEM = b"MZ CrossPoint's Zmodem driver, the larger program"
 OLDER_BRIDGE = b"MZ older bridge"
 
-REVIVE = "".join(line + "\r\n" for line in [
-    "@echo off",
-    # The guard: nothing happens but beside a backup that holds the mailer.
-    "if not exist revive.bat goto nobackup",
-    "if exist quorvix.old\\xp-fm.exe goto revive",
-    ":nobackup",
-    "echo Nothing restored: no backup of the mailer (QUORVIX.OLD\\XP-FM.EXE) here.",
-    "echo Run REVIVE.BAT in the CrossPoint directory to undo the installation.",
-    "goto end",
-    ":revive",
-    "if not exist quorvix.old\\hydra.flg goto zmodem",
-    "ren zm.exe pdzm.exe",
-    "del xp-fm.exe",
-    "del quorvix.exe",
-    "copy quorvix.old\\*.*",
-    "del quorvix.old\\*.*",
-    "rd quorvix.old",
-    "goto end",
-    "",
-    ":zmodem",
-    "if not exist quorvix.exe goto nothydzmo",
-    "del xp-fm.exe",
-    "del quorvix.exe",
-    "copy quorvix.old\\*.*",
-    "del quorvix.old\\*.*",
-    "rd quorvix.old",
-    "goto end",
-    "",
-    ":nothydzmo",
-    "del xp-fm.exe",
-    "del quorvix.exe",
-    "copy quorvix.old\\xp-fm.exe",
-    "del quorvix.old\\xp-fm.exe",
-    "rd quorvix.old",
-    "",
-    ":end",
-]).encode("ascii")
+
+
+def source_dir():
+    """The repository (CTest sets QUORVIX_SOURCE; this script may be loaded without a file name)."""
+    env = os.environ.get("QUORVIX_SOURCE")
+    return pathlib.Path(env) if env else pathlib.Path(__file__).resolve().parents[2]
+
+
+# revive.bat as the installer must write it, byte for byte.
+REVIVE = (source_dir() / "tests" / "fixtures" / "install" / "REVIVE.BAT").read_bytes()
 
 BASE_TREE = {
     "XP/": None,

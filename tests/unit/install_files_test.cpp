@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -211,41 +213,13 @@ TEST_F(InstallTree, CopiesOfAnySizeArriveByteForByte) {
     }
 }
 
-const char ReviveBat[] =
-    "@echo off\r\n"
-    "if not exist revive.bat goto nobackup\r\n"
-    "if exist quorvix.old\\xp-fm.exe goto revive\r\n"
-    ":nobackup\r\n"
-    "echo Nothing restored: no backup of the mailer (QUORVIX.OLD\\XP-FM.EXE) here.\r\n"
-    "echo Run REVIVE.BAT in the CrossPoint directory to undo the installation.\r\n"
-    "goto end\r\n"
-    ":revive\r\n"
-    "if not exist quorvix.old\\hydra.flg goto zmodem\r\n"
-    "ren zm.exe pdzm.exe\r\n"
-    "del xp-fm.exe\r\n"
-    "del quorvix.exe\r\n"
-    "copy quorvix.old\\*.*\r\n"
-    "del quorvix.old\\*.*\r\n"
-    "rd quorvix.old\r\n"
-    "goto end\r\n"
-    "\r\n"
-    ":zmodem\r\n"
-    "if not exist quorvix.exe goto nothydzmo\r\n"
-    "del xp-fm.exe\r\n"
-    "del quorvix.exe\r\n"
-    "copy quorvix.old\\*.*\r\n"
-    "del quorvix.old\\*.*\r\n"
-    "rd quorvix.old\r\n"
-    "goto end\r\n"
-    "\r\n"
-    ":nothydzmo\r\n"
-    "del xp-fm.exe\r\n"
-    "del quorvix.exe\r\n"
-    "copy quorvix.old\\xp-fm.exe\r\n"
-    "del quorvix.old\\xp-fm.exe\r\n"
-    "rd quorvix.old\r\n"
-    "\r\n"
-    ":end\r\n";
+// revive.bat as the installer must write it, byte for byte (the end-to-end
+// tests compare with the same file).
+std::string ReviveBatFixture() {
+    std::ifstream file(QUORVIX_SOURCE_DIR "/tests/fixtures/install/REVIVE.BAT", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+const std::string ReviveBat = ReviveBatFixture();
 
 TEST_F(InstallTree, InstallFilesBacksUpTheMailerCopiesAndWritesReviveBat) {
     Put({{"XP.EXE", "xp"}, {"XP-FM.EXE", "crosspoint mailer"}, {"REVIVE.BAT", "an older script, longer than the new one" + std::string(2000, '.')}});
