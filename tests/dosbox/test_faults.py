@@ -1,10 +1,9 @@
 """The bridge under faults, on the DOS build (DOSBox, FreeDOS): the cases shared
-with the host (tests/e2e/test_faults.py), and the faults that only a real FAT
+with the host (tests/lib/fault_cases.py), and the faults that only a real FAT
 disk shows: a disk that fills up while the bridge writes its files, and
 read-only attributes.
 """
 
-import importlib.util
 import os
 import pathlib
 import re
@@ -17,12 +16,9 @@ import unittest
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "lib"))
 
-# The shared cases live with the host tests.
-_spec = importlib.util.spec_from_file_location("fault_cases", HERE.parent / "e2e" / "test_faults.py")
-faults = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(faults)
-
 import bridge_cases  # noqa: E402
+import fault_cases as faults  # noqa: E402
+from parallel import run_all  # noqa: E402
 import session  # noqa: E402
 from session import batch1, batch2, tail  # noqa: E402
 
@@ -207,7 +203,7 @@ class DosFatDisk(faults.FaultBase, unittest.TestCase):
             result = self.run_on_floppy(tree, floppy, [batch1() if batch == 1 else batch2()])[0]
             return before, result
 
-        outcomes = faults.run_all([lambda c=c, r=r: run(c, *r) for c, r in zip(cases, runs)])
+        outcomes = run_all([lambda c=c, r=r: run(c, *r) for c, r in zip(cases, runs)])
         for case, (tree, floppy), (before, result) in zip(cases, runs, outcomes):
             name, _, _, _, batch, log, where, changes = case
             with self.subTest(name):
@@ -312,7 +308,7 @@ class DosFatDisk(faults.FaultBase, unittest.TestCase):
             kept = floppy.read(key)
             return first + self.run_on_floppy(tree, floppy, [batch2()]), kept
 
-        outcomes = faults.run_all([lambda c=c, r=r: run(c, *r) for c, r in zip(cases, runs)])
+        outcomes = run_all([lambda c=c, r=r: run(c, *r) for c, r in zip(cases, runs)])
         for (name, key, _, codes), (tree, floppy), (results, kept) in zip(cases, runs, outcomes):
             with self.subTest(name):
                 refused = enforced and codes != [0, 0]

@@ -4,7 +4,6 @@ the revive.bat that an installation wrote, run in the CrossPoint directory,
 which must bring back the tree as it was before.
 """
 
-import concurrent.futures
 import importlib.machinery
 import os
 import pathlib
@@ -18,6 +17,7 @@ import unittest
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "lib"))
 import dosbox  # noqa: E402
+from parallel import run_all  # noqa: E402
 
 # The cases and their expected screens and trees are shared with the host tests.
 _loader = importlib.machinery.SourceFileLoader("install_cases", str(HERE.parent / "e2e" / "test_install.py"))
@@ -110,11 +110,6 @@ def floppy_tree(image):
     tree = cases.snapshot(staging)
     shutil.rmtree(staging)
     return tree
-
-
-def run_all(jobs):
-    with concurrent.futures.ThreadPoolExecutor(max_workers=len(os.sched_getaffinity(0))) as pool:
-        return list(pool.map(lambda job: job(), jobs))
 
 
 @unittest.skipUnless(INSTALL.exists(), "the DOS installer is not built")

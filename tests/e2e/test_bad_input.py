@@ -23,7 +23,8 @@ sys.path.insert(0, str(HERE.parent / "lib"))
 sys.path.insert(0, str(HERE))
 import bridge_cases  # noqa: E402
 import session  # noqa: E402
-import test_faults as faults  # noqa: E402
+from parallel import run_all  # noqa: E402
+import fault_cases as faults  # noqa: E402
 import test_install as install_cases  # noqa: E402
 from bridge_cases import LOG, simple_tree  # noqa: E402
 from session import T, batch1, batch2, tail  # noqa: E402
@@ -44,7 +45,7 @@ def result_line(name, size="100", cps="0", errors="0", letter="h"):
 
 class BadInputCases(bridge_cases.Base):
     def run_cases(self, trees, batches):
-        return faults.run_all([lambda t=t: self.mailer.run(t, batches) for t in trees])
+        return run_all([lambda t=t: self.mailer.run(t, batches) for t in trees])
 
     def test_transfer_list_lines(self):
         long_path = b"C:\\XP\\" + b"Q" * 300
@@ -231,7 +232,7 @@ class BadInputCases(bridge_cases.Base):
             tree = simple_tree(self)
             tree.write("XP\\" + list_name, ["NEWS.TXT"])
             trees.append(tree)
-        results = faults.run_all([lambda t=t, c=c: self.mailer.run(t, [self.arguments(c[1])])
+        results = run_all([lambda t=t, c=c: self.mailer.run(t, [self.arguments(c[1])])
                                   for t, c in zip(trees, cases)])
         for (name, _, command_tail, list_name), tree, result in zip(cases, trees, results):
             with self.subTest(name):

@@ -13,6 +13,7 @@ import re
 import shutil
 
 import session
+from parallel import run_all
 from session import T, batch1, batch2, tail
 
 LOG = "XP\\LOG\\QUORVIX.LOG"
@@ -407,15 +408,6 @@ class FailureCases(Base):
 
 # ---- What a remote sends and a clumsy user gives ---------------------------------
 
-def run_parallel(jobs):
-    """Runs the callables Jobs at the same time; their results in order."""
-    import concurrent.futures
-    import os
-
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
-        return list(pool.map(lambda job: job(), jobs))
-
-
 # CrossPoint's own files, and what a remote sends under the same names.
 CROSSPOINT_FILES = ["QUORVIX.EXE", "XP-FM.EXE", "HYDRACOM.EXE", "XPOINT.CFG", "ZMTEMP.LOG", "XP.OVR",
                     "XP.RES", "NEWS.TXT"]
@@ -440,7 +432,7 @@ class TrustCases(Base):
             tree.write("XP\\HYDSCEN.TXT", ["2:recv REMOTE.BIN " + name for name in planted]
                        + ["2:recv REMOTE.BIN README.TXT"])
             trees.append((tree, tree.snapshot()))
-        results = run_parallel([lambda t=tree: self.run_batches(t, [batch1(), batch2()]) for tree, _ in trees])
+        results = run_all([lambda t=tree: self.run_batches(t, [batch1(), batch2()]) for tree, _ in trees])
         for writing, (tree, before), result in zip(writings, trees, results):
             with self.subTest(writing=writing[0]):
                 self.assertExitCodes(result, [0, 0])
@@ -475,7 +467,7 @@ class TrustCases(Base):
         log_trees = [simple_tree(self, config=(f"LOGDIR={d}",)) for d in log_dirs]
         jobs = [lambda t=t, n=n: self.mailer.run(t, [batch1(n)], timeout=60) for t, n in zip(trees, lists)]
         jobs += [lambda t=t: self.mailer.run(t, [batch1()], timeout=60) for t in log_trees]
-        results = run_parallel(jobs)
+        results = run_all(jobs)
         for name, tree, result in zip(lists, trees, results):
             with self.subTest(list=name):
                 self.assertEqual(result[0].exit_code, 2, result[0].console)
