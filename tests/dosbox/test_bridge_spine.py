@@ -51,11 +51,11 @@ class DosSpine(bridge_cases.SpineCases, unittest.TestCase):
         text = dosbox.screen_text(after)
         # The entries are written over the restored screen, from column 1 on.
         inside = [text[n] for n in WINDOW]
-        for entry in ("Quorvix 2.201 terminated. Errorlevel: 0", "Mailer session batch #1 terminated."):
+        for entry in (f"Quorvix {session.VERSION} terminated. Errorlevel: 0", "Mailer session batch #1 terminated."):
             self.assertTrue(any(line.startswith(entry) for line in inside),
                             f"{entry!r} not in rows 4-22:\n" + "\n".join(text))
         # Every other row of the window shows the restored screen again.
-        entries = ("Quorvix 2.201 terminated.", "Mailer session batch #1 terminated.")
+        entries = (f"Quorvix {session.VERSION} terminated.", "Mailer session batch #1 terminated.")
         for n in WINDOW:
             if not text[n].startswith(entries):
                 self.assertEqual(text[n], dosbox.screen_text(before)[n], f"row {n + 1} not restored")

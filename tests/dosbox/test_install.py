@@ -1,28 +1,22 @@
-"""INSTALL.EXE on DOS: the dialogues of the host tests, run as a user
+"""INSTALL.EXE on DOS: the dialogues of tests/lib/install_cases.py, run as a user
 would (INSTALL < ANSWERS.TXT > OUT.TXT in the unpacked distribution), then
 the revive.bat that an installation wrote, run in the CrossPoint directory,
 which must bring back the tree as it was before.
 """
 
-import importlib.machinery
 import os
 import pathlib
 import shutil
 import subprocess
 import sys
 import tempfile
-import types
 import unittest
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "lib"))
 import dosbox  # noqa: E402
+import install_cases as cases  # noqa: E402
 from parallel import run_all  # noqa: E402
-
-# The cases and their expected screens and trees are shared with the host tests.
-_loader = importlib.machinery.SourceFileLoader("install_cases", str(HERE.parent / "e2e" / "test_install.py"))
-cases = types.ModuleType(_loader.name)
-_loader.exec_module(cases)
 
 INSTALL = dosbox.dos_program("INSTALL.EXE")
 SCRDUMP = dosbox.dos_program("SCRDUMP.EXE")

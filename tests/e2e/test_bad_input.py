@@ -20,12 +20,11 @@ import unittest
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "lib"))
-sys.path.insert(0, str(HERE))
 import bridge_cases  # noqa: E402
 import session  # noqa: E402
 from parallel import run_all  # noqa: E402
 import fault_cases as faults  # noqa: E402
-import test_install as install_cases  # noqa: E402
+import install_cases  # noqa: E402
 from bridge_cases import LOG, simple_tree  # noqa: E402
 from session import T, batch1, batch2, tail  # noqa: E402
 
@@ -252,7 +251,7 @@ class BadInputCases(bridge_cases.Base):
                 result = self.mailer.run(tree, [arguments])[0]
                 self.assertRegex(result.console, r"Runtime error 002 at \S")
                 self.assertEqual(result.exit_code, 2)
-                self.assertLog(tree, ["Path to Quorvix version 2.201: C:\\XP\\", "Converting parameter file: ",
+                self.assertLog(tree, [f"Path to Quorvix version {session.VERSION}: C:\\XP\\", "Converting parameter file: ",
                                       "Error: no transfer list given",
                                       "Runtime error 002 at ConvertTransferList/open."])
                 self.assertEqual({k: v for k, v in tree.snapshot().items() if k != "XP\\LOG\\QUORVIX.LOG"},

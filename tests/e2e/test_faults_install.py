@@ -15,8 +15,8 @@ import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-import test_install as cases  # noqa: E402
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "lib"))
+import install_cases as cases  # noqa: E402
 
 XP = {"XP": "c:\\xp"}
 

@@ -17,7 +17,7 @@ from parallel import run_all
 from session import T, batch1, batch2, tail
 
 LOG = "XP\\LOG\\QUORVIX.LOG"
-BANNER_VERSION = "v2.201, released 6.08.96"
+BANNER_VERSION = f"v{session.VERSION}, released {session.RELEASED}"
 
 
 def fixture(name):
@@ -331,7 +331,7 @@ class FailureCases(Base):
                 self.assertIn(f"Error: {protocol} not found.", results[0].console)
                 self.assertLog(tree, started(1) + [
                     f"Error: {protocol} not found.",
-                    "Quorvix 2.201 terminated. Errorlevel: 13",
+                    f"Quorvix {session.VERSION} terminated. Errorlevel: 13",
                     "Mailer session batch #1 terminated.",
                 ])
                 self.assertEqual(tree.read("XP\\ZMTEMP.LOG"), b"older")
@@ -374,7 +374,7 @@ class FailureCases(Base):
         # The log says which file stayed and why, and how the run ended.
         self.assertLog(tree, session.batch_messages(1, tail(send="")) + converting(2) + [
             "Left in HYDTEMP: 00000009.PKT (no free name to keep the older file)",
-            "Quorvix 2.201 terminated. Errorlevel: 99"])
+            f"Quorvix {session.VERSION} terminated. Errorlevel: 99"])
 
     def test_hydracom_status_to_exit_code(self):
         cases = [

@@ -254,7 +254,7 @@ class FaultCases(FaultBase):
                     # After the rest: the file and why, and how the run ended.
                     self.assertLog(tree, session.batch_messages(1, tail(send="")) + converting(2) + [
                         "Left in HYDTEMP: ABCD0009.PKT (no free name to keep the older file)",
-                        "Quorvix 2.201 terminated. Errorlevel: 99"])
+                        f"Quorvix {session.VERSION} terminated. Errorlevel: 99"])
                 else:
                     self.assertGone(tree, "XP\\HYDTEMP")
                 self.assertNothingLost(before, tree.snapshot(), where, dict(changes, **{

@@ -36,6 +36,17 @@ def source_dir():
 FIXTURES = source_dir() / "tests" / "fixtures" / "bridge"
 
 
+def _version_of_build(name):
+    """A text the build's generated version.h defines (QUORVIX_VERSION, ...)."""
+    header = (dosbox.build_dir() / "generated" / "version.h").read_text()
+    return re.search(r'#define ' + name + r' "([^"]*)"', header).group(1)
+
+
+# The version and release date the programs show, as the build has them.
+VERSION = _version_of_build("QUORVIX_VERSION")
+RELEASED = _version_of_build("QUORVIX_RELEASED")
+
+
 def system(form):
     """What runs the programs of Form: "host", or the DOS engine ("dosbox",
     "freedos"), for the few results in which these really differ."""
@@ -294,13 +305,13 @@ def batch_messages(batch, tail, protocol="hydracom.exe", status=0, exit_code=0, 
     when the bridge could not swap itself out for HydraCom."""
     list_name = list_name or f"BATCH{batch}.LST"
     messages = [
-        f"Path to Quorvix version 2.201: {home}",
+        f"Path to Quorvix version {VERSION}: {home}",
         f"Converting parameter file: {list_name}",
         f"Starting mailer session batch #{batch}",
         f"Executing: {protocol} {tail}",
         f"Errorlevel: {status}",
         "Converting log files",
-        f"Quorvix 2.201 terminated. Errorlevel: {exit_code}",
+        f"Quorvix {VERSION} terminated. Errorlevel: {exit_code}",
         f"Mailer session batch #{batch} terminated.",
     ]
     if swap_refused:

@@ -39,7 +39,7 @@ TEST_F(Driver, BannerForNoArgumentsOrAQuestionMarkAndNothingElse) {
                 dup2(STDERR_FILENO, STDOUT_FILENO);
                 StartUp(bridge);
             },
-            testing::ExitedWithCode(0), "\r\nQuorvix v2.201, released 6.08.96\r\n.+\r\n\r\n$")
+            testing::ExitedWithCode(0), "\r\nQuorvix v" QUORVIX_VERSION ", released " QUORVIX_RELEASED "\r\n.+\r\n\r\n$")
             << testing::PrintToString(arguments);
     }
     EXPECT_TRUE(std::filesystem::is_empty(Host("XP")));
@@ -70,7 +70,7 @@ TEST_F(Driver, TheStartingStagesLogAndCompleteTheTailForEachBatch) {
         EXPECT_EQ(Str(bridge.ProtocolArgs), c.tail);
         EXPECT_EQ(Str(LogFileName), "C:\\XP\\LOGS\\quorvix.log");
         EXPECT_EQ(LogEntries("XP/LOGS/quorvix.log"),
-                  "; [Quorvix] Log File|Path to Quorvix version 2.201: " + Str(HomeDir) +
+                  "; [Quorvix] Log File|Path to Quorvix version " QUORVIX_VERSION ": " + Str(HomeDir) +
                       "|Converting parameter file: ZMLIST|Starting mailer session batch #" + c.batch + "|");
     }
     EXPECT_EQ(Str(ProtocolPath), "hydracom.exe");
@@ -146,7 +146,7 @@ TEST_F(Driver, MissingHydraComEndsTheRunWith13) {
         bridge.FirstBatch = firstBatch;
         EXPECT_EXIT(RunProtocol(bridge), testing::ExitedWithCode(13), "");
         std::string batch = firstBatch ? "1" : "2";
-        EXPECT_EQ(LogEntries(), "; [Quorvix] Log File|Error: C:\\NONE\\hydracom.exe not found.|Quorvix 2.201 "
+        EXPECT_EQ(LogEntries(), "; [Quorvix] Log File|Error: C:\\NONE\\hydracom.exe not found.|Quorvix " QUORVIX_VERSION " "
                                 "terminated. Errorlevel: 13|Mailer session batch #" +
                                     batch + " terminated.|" + (firstBatch ? "" : "|"));
     }
@@ -171,7 +171,7 @@ TEST_F(Driver, FinishRunMapsHydraComsStatusToTheExitCode) {
             FinishRun(bridge);
             EXPECT_EQ(bridge.ExitCode, 0) << c.status;
         }
-        EXPECT_EQ(LogEntries(), "; [Quorvix] Log File|Converting log files|Quorvix 2.201 terminated. Errorlevel: " +
+        EXPECT_EQ(LogEntries(), "; [Quorvix] Log File|Converting log files|Quorvix " QUORVIX_VERSION " terminated. Errorlevel: " +
                                     std::to_string(c.exitCode) + "|Mailer session batch #1 terminated.|")
             << c.status;
     }
@@ -187,7 +187,7 @@ TEST_F(Driver, SecondBatchPlacesTheFilesAndClosesTheSessionInTheLog) {
     FinishRun(bridge);
     EXPECT_EQ(Read("XP/ABCD0001.PKT"), "mail");
     EXPECT_FALSE(Exists("XP/HYDTEMP"));
-    EXPECT_EQ(LogEntries(), "; [Quorvix] Log File|Converting log files|Quorvix 2.201 terminated. Errorlevel: 0|"
+    EXPECT_EQ(LogEntries(), "; [Quorvix] Log File|Converting log files|Quorvix " QUORVIX_VERSION " terminated. Errorlevel: 0|"
                             "Mailer session batch #2 terminated.||");
 }
 

@@ -143,7 +143,7 @@ TEST_F(Inbound, AFileThatCannotBePlacedHoldsBackNoOther) {
         EXPECT_EQ(Read("XP/MAIL/ABCD0001.MO0"), "bundle");
         EXPECT_EQ(Read("XP/MAIL/ABCD0003.PKT"), "packet");
         EXPECT_EQ(Read("XP/FILES/README.TXT"), "readme");
-        std::string end = c.code == 99 ? "Quorvix 2.201 terminated. Errorlevel: 99|"
+        std::string end = c.code == 99 ? "Quorvix " QUORVIX_VERSION " terminated. Errorlevel: 99|"
                                        : "Runtime error 005 at MoveInbound/rename HYDTEMP\\ABCD0002.PKT.|";
         EXPECT_EQ(LogEntries(), std::string("; [Quorvix] Log File|") + c.entry + "|" + end);
     }
