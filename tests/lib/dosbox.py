@@ -62,16 +62,14 @@ def dos_program(name):
     return build_dir() / "dos" / name
 
 
-def errorlevel_lines(target=ERRORLEVEL_FILE):
-    """Batch lines that write the current errorlevel (0-255) to Target."""
-    lines = []
+def errorlevel_lines(target=ERRORLEVEL_FILE, label="_el"):
+    """Batch lines that write the current errorlevel (0-255) to Target, with
+    labels of their own (Label + number, at most 8 characters) so that several
+    can stand in one batch file."""
+    lines = [f"if errorlevel {n} goto {label}{n}" for n in range(255, -1, -1)]
     for n in range(255, -1, -1):
-        lines.append(f"if errorlevel {n} goto _el{n}")
-    for n in range(255, -1, -1):
-        lines.append(f":_el{n}")
-        lines.append(f"echo {n}>{target}")
-        lines.append("goto _eldone")
-    lines.append(":_eldone")
+        lines += [f":{label}{n}", f"echo {n}>{target}", f"goto {label}x"]
+    lines.append(f":{label}x")
     return lines
 
 

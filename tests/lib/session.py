@@ -216,7 +216,7 @@ class Mailer:
             if redirect:
                 command += f" > C:\\_OUT{n}.TXT"
             lines.append(command)
-            lines += errorlevel_lines(f"C:\\_EL{n}.TXT", f"_q{n}e")
+            lines += dosbox.errorlevel_lines(f"C:\\_EL{n}.TXT", f"_q{n}e")
         lines += list(after) + ["cd \\"]
         run = dosbox.run(tree.root, lines, timeout=timeout, drives=drives, machine=machine, xms=xms)
         results = []
@@ -237,17 +237,6 @@ class Mailer:
             for result in results:
                 result.console += f"\n[{dosbox.engine()} timed out]"
         return results
-
-
-def errorlevel_lines(target, label):
-    """Batch lines that write the errorlevel to Target, with labels of their
-    own (Label + number, at most 8 characters) so that several can stand in
-    one batch file."""
-    lines = [f"if errorlevel {n} goto {label}{n}" for n in range(255, -1, -1)]
-    for n in range(255, -1, -1):
-        lines += [f":{label}{n}", f"echo {n}>{target}", f"goto {label}x"]
-    lines.append(f":{label}x")
-    return lines
 
 
 # ---- Reading the results --------------------------------------------------------
