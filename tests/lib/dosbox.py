@@ -73,6 +73,20 @@ def errorlevel_lines(target=ERRORLEVEL_FILE, label="_el"):
     return lines
 
 
+def take_errorlevel(drive_c):
+    """The errorlevel a run's batch left in Drive_c (None when it never got
+    there), with the run's own files removed."""
+    level = None
+    errfile = pathlib.Path(drive_c) / ERRORLEVEL_FILE
+    if errfile.exists():
+        text = errfile.read_text(errors="replace").strip()
+        level = int(text) if text.isdigit() else None
+        errfile.unlink()
+    for name in ("_TEST.BAT", "_RUN.BAT"):
+        (pathlib.Path(drive_c) / name).unlink(missing_ok=True)
+    return level
+
+
 def write_dos_text(path, lines):
     """Writes Lines as a DOS text file (CR LF after every line)."""
     data = "".join(line + "\r\n" for line in lines)
@@ -154,14 +168,7 @@ def run_dosbox(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machi
             timed_out = proc.returncode in (124, 137)
         except subprocess.TimeoutExpired as exc:
             out, err, timed_out = exc.stdout or b"", exc.stderr or b"", True
-        level = None
-        if errfile.exists():
-            text = errfile.read_text(errors="replace").strip()
-            level = int(text) if text.isdigit() else None
-            errfile.unlink()
-        for name in ("_TEST.BAT", "_RUN.BAT"):
-            (drive_c / name).unlink(missing_ok=True)
-        return Result(level, out, err, timed_out)
+        return Result(take_errorlevel(drive_c), out, err, timed_out)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

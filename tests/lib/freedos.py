@@ -322,13 +322,6 @@ def run(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machine=None
             copy_out(work / (letter + ".IMG"), directory, names[letter])
         if floppy is not None:
             shutil.copyfile(work / "A.IMG", floppy)
-        level = None
-        if errfile.exists():
-            text = errfile.read_text(errors="replace").strip()
-            level = int(text) if text.isdigit() else None
-            errfile.unlink()
-        for name in ("_TEST.BAT", "_RUN.BAT"):
-            (drive_c / name).unlink(missing_ok=True)
-        return dosbox.Result(level, out, err, not finished)
+        return dosbox.Result(dosbox.take_errorlevel(drive_c), out, err, not finished)
     finally:
         shutil.rmtree(work, ignore_errors=True)
