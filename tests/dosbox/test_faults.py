@@ -4,11 +4,9 @@ disk shows: a disk that fills up while the bridge writes its files, and
 read-only attributes.
 """
 
-import os
 import pathlib
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
@@ -17,6 +15,7 @@ HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "lib"))
 
 import bridge_cases  # noqa: E402
+import fat_image  # noqa: E402
 import fault_cases as faults  # noqa: E402
 from parallel import run_all  # noqa: E402
 import session  # noqa: E402
@@ -32,63 +31,20 @@ class DosFaults(faults.FaultCases, unittest.TestCase):
 
 # ---- A CrossPoint directory on a small FAT disk ---------------------------------
 
-MKFS = shutil.which("mkfs.fat") or "/usr/sbin/mkfs.fat"
-MTOOLS = dict(os.environ, MTOOLS_SKIP_CHECK="1")
-CLUSTER = 1024  # a 360 KB image has clusters of two sectors
-HAVE_TOOLS = bool(shutil.which("mcopy") and shutil.which("mattrib") and os.path.exists(MKFS))
+Floppy = fat_image.Floppy
+clusters = Floppy.clusters
+CLUSTER = Floppy.CLUSTER
 
 
-def clusters(size):
-    return -(-size // CLUSTER)
+def on_floppy(floppy):
+    """Every entry on the floppy, keys as Tree.snapshot() gives them with
+    "A:\\" in front; the filler left out."""
+    tree = session.Tree(floppy.copy_out())
+    return {"A:\\" + key: value for key, value in tree.snapshot().items() if key != Floppy.FILLER}
 
 
-class Floppy:
-    """A 360 KB FAT image, mounted as A: by the runs. Staging is a tree laid
-    out as the image shall be; put_on() copies it onto the image."""
-
-    def __init__(self, directory):
-        self.image = pathlib.Path(directory) / "A.IMG"
-        self.staging = session.Tree(pathlib.Path(directory) / "a")
-        self.staging.root.mkdir()
-        subprocess.run([MKFS, "-C", "-F", "12", str(self.image), "360"], check=True, capture_output=True)
-
-    def mtools(self, *args):
-        return subprocess.run(list(args), check=True, capture_output=True, env=MTOOLS).stdout.decode()
-
-    def put_on(self):
-        entries = [str(p) for p in sorted(self.staging.root.iterdir())]
-        if entries:
-            self.mtools("mcopy", "-s", "-i", str(self.image), *entries, "::")
-
-    def free_bytes(self):
-        last = self.mtools("mdir", "-i", str(self.image), "::").strip().splitlines()[-1]
-        return int(re.match(r"^\s*([\d ]+) bytes free", last).group(1).replace(" ", ""))
-
-    def fill(self, keep_clusters):
-        """Adds FILLER.BIN to the root so that Keep_clusters stay free."""
-        size = (self.free_bytes() // CLUSTER - keep_clusters) * CLUSTER
-        filler = self.image.parent / "FILLER.BIN"
-        filler.write_bytes(b"\xf6" * size)
-        self.mtools("mcopy", "-i", str(self.image), str(filler), "::FILLER.BIN")
-
-    def read_only(self, dos_path):
-        self.mtools("mattrib", "-i", str(self.image), "+r", "::" + dos_path.replace("\\", "/"))
-
-    def attributes(self, dos_path):
-        return self.mtools("mattrib", "-i", str(self.image), "::" + dos_path.replace("\\", "/"))
-
-    def snapshot(self):
-        """Every entry on the image, keys as Tree.snapshot() gives them with
-        "A:\\" in front; the filler left out."""
-        out = self.image.parent / "out"
-        shutil.rmtree(out, ignore_errors=True)
-        out.mkdir()
-        self.mtools("mcopy", "-s", "-n", "-i", str(self.image), "::*", str(out))
-        tree = session.Tree(out)
-        return {"A:\\" + key: value for key, value in tree.snapshot().items() if key != "FILLER.BIN"}
-
-    def read(self, dos_path):
-        return self.snapshot().get("A:\\" + dos_path.upper())
+def read_floppy(floppy, dos_path):
+    return on_floppy(floppy).get("A:\\" + dos_path.upper())
 
 
 # The bridge runs in A:\XP; the programs, the fixtures and the activity log
@@ -119,7 +75,7 @@ def logged(batch, upto, swap_refused=False):
                                   swap_refused=swap_refused)[:upto + swap_refused]
 
 
-@unittest.skipUnless(HAVE_TOOLS, "mtools or dosfstools missing")
+@unittest.skipUnless(fat_image.have_tools(), "mtools or dosfstools missing")
 class DosFatDisk(faults.FaultBase, unittest.TestCase):
     form = "dos"
 
@@ -135,14 +91,15 @@ class DosFatDisk(faults.FaultBase, unittest.TestCase):
         work = tempfile.mkdtemp(prefix="quorvix-floppy-")
         self.addCleanup(shutil.rmtree, work, True)
         floppy = Floppy(work)
-        floppy.staging.write("XP\\XPOINT.CFG", ["LOGDIR=C:\\XP\\LOG"])
-        floppy.staging.write("XP\\BATCH1.LST", batch1_list)
-        floppy.staging.write("XP\\BATCH2.LST", INBOUND)
-        floppy.staging.write("XP\\ZMTEMP.LOG", b"older zmtemp.log\r\n")
-        floppy.staging.mkdir("XP\\MAIL")
-        floppy.staging.mkdir("XP\\FILES")
+        staging = session.Tree(floppy.staging)
+        staging.write("XP\\XPOINT.CFG", ["LOGDIR=C:\\XP\\LOG"])
+        staging.write("XP\\BATCH1.LST", batch1_list)
+        staging.write("XP\\BATCH2.LST", INBOUND)
+        staging.write("XP\\ZMTEMP.LOG", b"older zmtemp.log\r\n")
+        staging.mkdir("XP\\MAIL")
+        staging.mkdir("XP\\FILES")
         for key, data in (extra or {}).items():
-            floppy.staging.write(key, data)
+            staging.write(key, data)
         floppy.put_on()
         return tree, floppy
 
@@ -150,7 +107,7 @@ class DosFatDisk(faults.FaultBase, unittest.TestCase):
         return self.mailer.run(tree, batches, env=ENV, drives={"A": ("image", floppy.image)}, **ON_A)
 
     def snapshot(self, tree, floppy):
-        return dict(tree.snapshot(), **floppy.snapshot())
+        return dict(tree.snapshot(), **on_floppy(floppy))
 
     def test_a_disk_that_fills_up_while_the_bridge_writes(self):
         """Each of the bridge's outputs meets a full disk in turn: the write
@@ -242,7 +199,7 @@ class DosFatDisk(faults.FaultBase, unittest.TestCase):
         # The log owns two clusters, with room for a few entries in the last.
         old = session.dos_lines([session.LOG_HEADER] + ["12-31-95 23:59:59 an older entry %03d" % n
                                                         for n in range(47)])
-        floppy.staging.write("LOG\\QUORVIX.LOG", old)
+        session.Tree(floppy.staging).write("LOG\\QUORVIX.LOG", old)
         floppy.put_on()
         floppy.fill(0)
         before = tree.snapshot()
@@ -257,7 +214,7 @@ class DosFatDisk(faults.FaultBase, unittest.TestCase):
         # The log could not grow beyond its two clusters, and every older entry
         # is kept whole: each append seeks to the end after reading the tail
         # (DOSBox 0.74 otherwise writes the new lines into the older ones).
-        log = floppy.read("LOG\\QUORVIX.LOG")
+        log = read_floppy(floppy, "LOG\\QUORVIX.LOG")
         self.assertTrue(log.startswith(old), "the older entries are kept")
         self.assertLessEqual(len(log), 2 * CLUSTER + 1)
         self.assertGreater(len(old) + 17 * 40, 2 * CLUSTER, "the entries do not fit")
@@ -305,7 +262,7 @@ class DosFatDisk(faults.FaultBase, unittest.TestCase):
             first = self.run_on_floppy(tree, floppy, [batch1()])
             if when == 2:
                 floppy.read_only(key)
-            kept = floppy.read(key)
+            kept = read_floppy(floppy, key)
             return first + self.run_on_floppy(tree, floppy, [batch2()]), kept
 
         outcomes = run_all([lambda c=c, r=r: run(c, *r) for c, r in zip(cases, runs)])
@@ -313,7 +270,7 @@ class DosFatDisk(faults.FaultBase, unittest.TestCase):
             with self.subTest(name):
                 refused = enforced and codes != [0, 0]
                 self.assertExitCodes(results, codes if enforced else [0, 0])
-                after = floppy.snapshot()
+                after = on_floppy(floppy)
                 for received, (source, mail) in faults.RECEIVED.items():
                     where = "XP\\HYDTEMP\\" if refused else "XP\\MAIL\\" if mail else "XP\\FILES\\"
                     self.assertEqual(after.get("A:\\" + where + received), fixture(source), received)
@@ -337,7 +294,7 @@ class DosFatDisk(faults.FaultBase, unittest.TestCase):
         tree.copy_fixture("XP\\NEWS.TXT", "NEWS.BIN")
         results = self.run_on_floppy(tree, floppy, [batch1(), batch2()])
         self.assertExitCodes(results, [0, 0])
-        after = floppy.snapshot()
+        after = on_floppy(floppy)
         news = fixture("NEWS.BIN")
         self.assertEqual({key for key in after if "\\HYDTEMP" in key}, set())
         for name in names:

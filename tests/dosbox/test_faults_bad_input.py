@@ -1,5 +1,5 @@
-"""Bad input on DOS: the cases of tests/e2e/test_bad_input.py for the
-DOS build of the bridge and of the installer."""
+"""Bad input on DOS: the cases of tests/lib/bad_input_cases.py for the DOS
+build of the bridge and of the installer."""
 
 import pathlib
 import shutil
@@ -7,30 +7,27 @@ import sys
 import tempfile
 import unittest
 
-HERE = pathlib.Path(__file__).resolve().parent
-sys.path.insert(0, str(HERE.parent / "lib"))
-from build_paths import load_module  # noqa: E402
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "lib"))
+from bad_input_cases import INSTALLER_CASES, BadInputCases  # noqa: E402
+from dos_install import INSTALL, Run  # noqa: E402
+import install_cases  # noqa: E402
+from parallel import run_all  # noqa: E402
 
 
-bad_input = load_module("bad_input_cases", HERE.parent / "e2e" / "test_bad_input.py")
-dos_install = load_module("dos_install_cases", HERE / "test_install.py")
-install_cases = bad_input.install_cases
-
-
-class DosBadInput(bad_input.BadInputCases, unittest.TestCase):
+class DosBadInput(BadInputCases, unittest.TestCase):
     form = "dos"
 
 
-@unittest.skipUnless(dos_install.INSTALL.exists(), "the DOS installer is not built")
+@unittest.skipUnless(INSTALL.exists(), "the DOS installer is not built")
 class DosInstallerBadInput(unittest.TestCase):
     def test_dialogue(self):
         root = pathlib.Path(tempfile.mkdtemp(prefix="quorvix-dos-install-bad-"))
         self.addCleanup(shutil.rmtree, root, True)
         runs = []
-        for n, case in enumerate(bad_input.INSTALLER_CASES):
+        for n, case in enumerate(INSTALLER_CASES):
             (root / str(n)).mkdir()
-            runs.append(dos_install.Run(case, root / str(n)))
-        dos_install.run_all([run.install for run in runs])
+            runs.append(Run(case, root / str(n)))
+        run_all([run.install for run in runs])
         for run in runs:
             with self.subTest(run.case.name):
                 self.assertIsNotNone(run.output, "no OUT.TXT")

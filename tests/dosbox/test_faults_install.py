@@ -1,5 +1,5 @@
 """INSTALL.EXE on DOS when DOS refuses a move (the cases of
-tests/e2e/test_faults_install.py, run as a user would:
+tests/lib/install_fault_cases.py, run as a user would:
 INSTALL < ANSWERS.TXT > OUT.TXT), and an installation onto a disk so full
 that the backup directory cannot be made.
 """
@@ -7,24 +7,21 @@ that the backup directory cannot be made.
 import pathlib
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
 
-HERE = pathlib.Path(__file__).resolve().parent
-sys.path.insert(0, str(HERE.parent / "lib"))
-from build_paths import load_module  # noqa: E402
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "lib"))
+from dos_install import INSTALL, Run, floppy_tree, install_onto_floppy  # noqa: E402
 import dosbox  # noqa: E402
+import fat_image  # noqa: E402
+import install_cases as cases  # noqa: E402
+from install_fault_cases import FAULTS  # noqa: E402
+from parallel import run_all  # noqa: E402
 import session  # noqa: E402
 
 
-faults = load_module("install_fault_cases", HERE.parent / "e2e" / "test_faults_install.py")
-dos_install = load_module("dos_install_cases", HERE / "test_install.py")
-cases = faults.cases
-
-
-@unittest.skipUnless(dos_install.INSTALL.exists(), "the DOS installer is not built")
+@unittest.skipUnless(INSTALL.exists(), "the DOS installer is not built")
 class DosInstallerFaults(unittest.TestCase):
     def setUp(self):
         self.root = pathlib.Path(tempfile.mkdtemp(prefix="quorvix-dos-install-faults-"))
@@ -32,11 +29,11 @@ class DosInstallerFaults(unittest.TestCase):
 
     def test_refused_moves_into_the_backup(self):
         runs = []
-        for n, fault in enumerate(faults.FAULTS):
+        for n, fault in enumerate(FAULTS):
             drive = self.root / str(n)
             drive.mkdir()
-            runs.append(dos_install.Run(fault, drive))
-        dos_install.run_all([run.install for run in runs])
+            runs.append(Run(fault, drive))
+        run_all([run.install for run in runs])
         for run in runs:
             fault = run.case
             with self.subTest(fault.name):
@@ -45,38 +42,23 @@ class DosInstallerFaults(unittest.TestCase):
                 self.assertEqual(run.errorlevel, fault.exit_code(session.system("dos")))
                 self.assertEqual(cases.readable(run.after), cases.readable(fault.after))
 
-
-    @unittest.skipUnless(shutil.which("mcopy") and pathlib.Path(dos_install.MKFS).exists(),
-                         "mtools or dosfstools missing")
+    @unittest.skipUnless(fat_image.have_tools(), "mtools or dosfstools missing")
     def test_no_room_for_the_backup_directory(self):
         # The directory cannot be made; the mailer must not be moved into it,
         # and nothing may be copied. (A directory that does not fit: DOSBox
         # gives error 3, FreeDOS 28, its "disk full"; MS-DOS gives 5.)
         code = {"dosbox": 3, "freedos": 28}[dosbox.engine()]
-        xp = {name: data for name, data in cases.BASE_TREE.items() if name.startswith("XP/")}
-        image = self.root / "A.IMG"
-        dos_install.nearly_full_floppy(image, xp, free_bytes=0)
-        # Whatever the estimate left free goes too.
-        listing = subprocess.run(["mdir", "-i", str(image), "::"], check=True, capture_output=True,
-                                 env=dos_install.MTOOLS_ENV).stdout.decode()
-        free = int(re.search(r"([\d ]+) bytes free", listing).group(1).replace(" ", ""))
-        if free:
-            rest = self.root / "REST.BIN"
-            rest.write_bytes(bytes(free))
-            subprocess.run(["mcopy", "-i", str(image), str(rest), "::REST.BIN"], check=True,
-                           capture_output=True, env=dos_install.MTOOLS_ENV)
-        drive_c = self.root / "c"
-        cases.lay_out(drive_c, {n: d for n, d in cases.BASE_TREE.items() if n.startswith("DIST/")})
-        shutil.copy(dos_install.INSTALL, drive_c / "DIST" / "INSTALL.EXE")
-        (drive_c / "ANSWERS.TXT").write_bytes(b"y")
-        before = dos_install.floppy_tree(image)
-        result = dosbox.run(drive_c, ["set XP=a:\\xp", "cd \\DIST", "INSTALL < \\ANSWERS.TXT > \\OUT.TXT", "cd \\"],
-                            drives={"A": ("image", image)})
-        output = dosbox.find_case_insensitive(drive_c, "OUT.TXT").read_bytes().decode("cp437")
+        floppy = fat_image.Floppy(self.root)
+        cases.lay_out(floppy.staging, {name: data for name, data in cases.BASE_TREE.items()
+                                       if name.startswith("XP/")})
+        floppy.put_on()
+        floppy.fill(keep_clusters=0)
+        before = floppy_tree(floppy)
+        result, output = install_onto_floppy(self.root / "c", floppy)
         self.assertRegex(output, re.escape(cases.found("A:\\XP\\") + cases.confirm("A:\\XP\\"))
                          + r"(\r\n)?Runtime error %03d at \S[^\r\n]*\.\r\n$" % code)
         self.assertEqual(result.errorlevel, code)
-        self.assertEqual(cases.readable(dos_install.floppy_tree(image)), cases.readable(before))
+        self.assertEqual(cases.readable(floppy_tree(floppy)), cases.readable(before))
 
 
 if __name__ == "__main__":

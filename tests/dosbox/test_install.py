@@ -4,10 +4,8 @@ the revive.bat that an installation wrote, run in the CrossPoint directory,
 which must bring back the tree as it was before.
 """
 
-import os
 import pathlib
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
@@ -15,95 +13,10 @@ import unittest
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "lib"))
 import dosbox  # noqa: E402
+from dos_install import INSTALL, SCRDUMP, Run, floppy_tree, install_onto_floppy, revive_line, write_yes  # noqa: E402
+import fat_image  # noqa: E402
 import install_cases as cases  # noqa: E402
 from parallel import run_all  # noqa: E402
-
-INSTALL = dosbox.dos_program("INSTALL.EXE")
-SCRDUMP = dosbox.dos_program("SCRDUMP.EXE")
-
-
-def dos_path(relative):
-    return "\\" + relative.replace("/", "\\")
-
-
-def install_lines(case):
-    return [f"set {name}={value}" for name, value in case.env.items()] + [
-        "cd " + dos_path(case.cwd),
-        "INSTALL < \\ANSWERS.TXT > \\OUT.TXT",
-        "cd \\",  # the errorlevel file is written in the root; cd leaves the errorlevel alone
-    ]
-
-
-class Run:
-    """One case under DOSBox, in a drive C: of its own."""
-
-    def __init__(self, case, root):
-        self.case = case
-        self.root = root
-        self.skip = {case.cwd + "/INSTALL.EXE"}
-        cases.lay_out(root, case.before)
-        shutil.copy(INSTALL, root / case.cwd / "INSTALL.EXE")
-        (root / "ANSWERS.TXT").write_bytes(case.answers)
-
-    def install(self, extra_lines=()):
-        result = dosbox.run(self.root, install_lines(self.case) + list(extra_lines))
-        out = dosbox.find_case_insensitive(self.root, "OUT.TXT")
-        self.output = out.read_bytes().decode("cp437") if out else None
-        self.errorlevel = result.errorlevel
-        self.after = cases.snapshot(self.root, self.skip)
-        return self
-
-    def revive(self, before_lines=(), cwd="XP", script="REVIVE.BAT"):
-        """Runs Script (revive.bat) in C:\\Cwd (after Before_lines there); the
-        tree afterwards."""
-        write_yes(self.root)
-        dosbox.run(self.root, ["cd " + dos_path(cwd)] + list(before_lines)
-                   + [revive_line(script) + " > \\REVIVE.OUT", "cd \\"])
-        return cases.snapshot(self.root, self.skip)
-
-
-def revive_line(script="REVIVE.BAT"):
-    """The batch line that runs Script. MS-DOS's and FreeDOS's shell ask "Are
-    you sure (Y/N)?" before revive.bat empties QUORVIX.OLD; the answer comes
-    from C:\\YES.TXT. (DOSBox's shell does not ask.)"""
-    return f"%COMSPEC% /C {script} < C:\\YES.TXT"
-
-
-def write_yes(drive_c):
-    (pathlib.Path(drive_c) / "YES.TXT").write_bytes(b"Y\r\n")
-
-
-MKFS = shutil.which("mkfs.fat") or "/usr/sbin/mkfs.fat"
-MTOOLS_ENV = dict(os.environ, MTOOLS_SKIP_CHECK="1")
-
-
-def nearly_full_floppy(image, tree, free_bytes):
-    """A 360 KB FAT image holding Tree and a filler that leaves Free_bytes."""
-    subprocess.run([MKFS, "-C", "-F", "12", str(image), "360"], check=True, capture_output=True)
-    staging = pathlib.Path(str(image) + ".d")
-    cases.lay_out(staging, tree)
-    free = 362496 - 3072  # a fresh 360 KB image: 359424 bytes for files
-    for name in sorted(tree):
-        if name.endswith("/"):
-            free -= 1024  # a directory takes a cluster
-        else:
-            free -= -(-len(tree[name]) // 1024) * 1024
-    (staging / "FILLER.BIN").write_bytes(bytes(free - free_bytes))
-    subprocess.run(["mcopy", "-s", "-i", str(image)] + [str(p) for p in sorted(staging.iterdir())] + ["::"],
-                   check=True, capture_output=True, env=MTOOLS_ENV)
-    shutil.rmtree(staging)
-
-
-def floppy_tree(image):
-    """The directories and files on the image, as snapshot() gives them."""
-    staging = pathlib.Path(str(image) + ".out")
-    shutil.rmtree(staging, ignore_errors=True)
-    staging.mkdir()
-    subprocess.run(["mcopy", "-s", "-n", "-i", str(image), "::*", str(staging)],
-                   check=True, capture_output=True, env=MTOOLS_ENV)
-    tree = cases.snapshot(staging)
-    shutil.rmtree(staging)
-    return tree
 
 
 @unittest.skipUnless(INSTALL.exists(), "the DOS installer is not built")
@@ -157,36 +70,31 @@ class DosInstaller(unittest.TestCase):
                 self.assertEqual(cases.readable(tree), cases.readable(expected))
                 self.assertEqual(cases.readable(again), cases.readable(expected), "run a second time")
 
-    @unittest.skipUnless(shutil.which("mcopy") and os.path.exists(MKFS), "mtools or dosfstools missing")
+    @unittest.skipUnless(fat_image.have_tools(), "mtools or dosfstools missing")
     def test_a_full_disk_stops_the_copy_and_revive_bat_brings_the_mailer_back(self):
         xp = {name: data for name, data in cases.BASE_TREE.items() if name.startswith("XP/")}
         xp.pop("XP/HYDRACOM.EXE")
-        image = self.root / "A.IMG"
-        nearly_full_floppy(image, xp, free_bytes=20 * 1024)
+        floppy = fat_image.Floppy(self.root)
+        cases.lay_out(floppy.staging, xp)
+        floppy.put_on()
+        floppy.fill(keep_clusters=20)
         drive_c = self.drive("c")
-        dist = {name: data for name, data in cases.BASE_TREE.items() if name.startswith("DIST/")}
-        cases.lay_out(drive_c, dist)
-        shutil.copy(INSTALL, drive_c / "DIST" / "INSTALL.EXE")
-        (drive_c / "ANSWERS.TXT").write_bytes(b"y")
-        floppy = {"A": ("image", image)}
 
-        result = dosbox.run(drive_c, ["set XP=a:\\xp", "cd \\DIST", "INSTALL < \\ANSWERS.TXT > \\OUT.TXT", "cd \\"],
-                            drives=floppy)
-        output = dosbox.find_case_insensitive(drive_c, "OUT.TXT").read_bytes().decode("cp437")
+        result, output = install_onto_floppy(drive_c, floppy)
         self.assertEqual(cases.screen_lines(output), cases.screen_lines(
             cases.found("A:\\XP\\") + cases.confirm("A:\\XP\\", hydracom=False)
             + cases.text("Copying xp-fm.exe", "Copying quorvix.exe",
                          "Runtime error 039 at CopyToTarget/write A:\\XP\\quorvix.exe.")))
         self.assertEqual(result.errorlevel, 39)
-        after = floppy_tree(image)
+        after = floppy_tree(floppy)
         # The mailer is in the backup and the script that brings it back is there.
         self.assertEqual(after["XP/QUORVIX.OLD/XP-FM.EXE"], cases.CROSSPOINT_MAILER)
         self.assertEqual(after["XP/REVIVE.BAT"], cases.REVIVE)
         self.assertLess(len(after["XP/QUORVIX.EXE"]), len(cases.BRIDGE))
 
         write_yes(drive_c)
-        dosbox.run(drive_c, ["A:", "cd \\XP", revive_line(), "C:"], drives=floppy)
-        revived = floppy_tree(image)
+        dosbox.run(drive_c, ["A:", "cd \\XP", revive_line(), "C:"], drives={"A": ("image", floppy.image)})
+        revived = floppy_tree(floppy)
         self.assertEqual(cases.readable(revived), cases.readable(dict(xp, **{"XP/REVIVE.BAT": cases.REVIVE})))
 
     @unittest.skipUnless(SCRDUMP.exists(), "SCRDUMP.EXE is not built")

@@ -19,12 +19,3 @@ def source_dir():
         return pathlib.Path(env)
     return pathlib.Path(__file__).resolve().parents[2]
 
-
-def load_module(name, path):
-    """Imports the test script at Path as module Name, to share its cases."""
-    import importlib.util
-
-    spec = importlib.util.spec_from_file_location(name, path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module

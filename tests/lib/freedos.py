@@ -23,11 +23,10 @@ import tempfile
 import time
 
 import dosbox
+from fat_image import MKFS, mtools
 from build_paths import source_dir
 
 QEMU = shutil.which("qemu-system-i386") or "/usr/bin/qemu-system-i386"
-MKFS = shutil.which("mkfs.fat") or "/sbin/mkfs.fat"
-MTOOLS_ENV = dict(os.environ, MTOOLS_SKIP_CHECK="1")
 
 # Drive C: and further hard disks: 32 MB with the partition at 1 MB, FAT16
 # with 2 KB clusters (FAT16 needs at least 4085 of them).
@@ -81,10 +80,6 @@ def missing_reason():
     if not os.access(QEMU, os.X_OK):
         return "qemu-system-i386 not installed"
     return None
-
-
-def mtools(*args):
-    return subprocess.run(list(args), check=True, capture_output=True, env=MTOOLS_ENV).stdout
 
 
 def config_sys(xms, version=None):

@@ -7,12 +7,9 @@ variable of the developer's shell (QUORVIX, say) never leaks into a test.
 """
 
 import os
-import pathlib
 import subprocess
 
 from build_paths import build_dir  # noqa: F401 (tests import it from here too)
-
-
 
 
 def host_program(name):
