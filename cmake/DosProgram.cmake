@@ -14,7 +14,7 @@
 #     prints the size of an executable and the memory DOS gives it;
 #   cmake -DELF=<file.elf> -DREADELF=<readelf> -DNM=<nm> -P DosProgram.cmake
 #     fails when a program that releases its start-up code before it starts
-#     another (common/resident.h) refers to that code from anywhere but its
+#     another (platform/sections.h) refers to that code from anywhere but its
 #     entry and ProgramMain, and removes the ELF file so that the next build
 #     links again.
 
@@ -133,9 +133,16 @@ set(QUORVIX_DOS_FLAGS
 set(QUORVIX_DOS_CXX_FLAGS -fno-exceptions -fno-rtti -fno-threadsafe-statics)
 target_compile_options(quorvix_dos_options INTERFACE ${QUORVIX_DOS_FLAGS}
   $<$<COMPILE_LANGUAGE:CXX>:${QUORVIX_DOS_CXX_FLAGS}>)
-# The same flags for the tests that compile DOS code of their own, one a line.
+# Options of every link: unused sections go, and the relocations stay in
+# the ELF file for the check of references into start-up code.
+set(QUORVIX_DOS_LINK_FLAGS --gc-sections --no-warn-rwx-segments --build-id=none --emit-relocs)
+# The same flags for the tests that compile and link DOS code of their own,
+# one a line.
 string(REPLACE ";" "\n" quorvix_dos_flag_lines "${QUORVIX_DOS_FLAGS};${QUORVIX_DOS_CXX_FLAGS}")
 file(WRITE ${CMAKE_BINARY_DIR}/dos/cxx-flags.txt "${quorvix_dos_flag_lines}\n")
+string(REPLACE ";" "\n" quorvix_dos_link_lines "${QUORVIX_DOS_LINK_FLAGS}")
+file(WRITE ${CMAKE_BINARY_DIR}/dos/ld-flags.txt "${quorvix_dos_link_lines}\n")
+string(REPLACE ";" "," QUORVIX_DOS_LINKER_OPTION "LINKER:${QUORVIX_DOS_LINK_FLAGS}")
 
 # The runtime, compiled once for every DOS program.
 file(GLOB QUORVIX_DOS_RUNTIME_SOURCES CONFIGURE_DEPENDS
@@ -167,10 +174,7 @@ function(quorvix_dos_program target)
     -m16 -nostdlib -nostartfiles -static -no-pie
     LINKER:--defsym=__stack_size=${DOS_STACK}
     LINKER:-T,${script}
-    LINKER:--gc-sections
-    LINKER:--no-warn-rwx-segments
-    LINKER:--build-id=none
-    LINKER:--emit-relocs
+    ${QUORVIX_DOS_LINKER_OPTION}
     LINKER:-Map=${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DELF=${elf} -DREADELF=${CMAKE_READELF} -DNM=${CMAKE_NM}

@@ -29,7 +29,6 @@ QUORVIX_DOS_ENGINE=$engine python3 - "$root" <<'PYTHON' || status=$?
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
 
@@ -44,11 +43,11 @@ BRIDGE = "QUORVIX.EXE -c2 -b38400 s @BATCH1.LST > NUL"
 
 
 def memory_of(exe):
-    """Paragraphs DOS gives an MZ program: PSP, load image and MINALLOC."""
-    data = exe.read_bytes()
-    header_paragraphs, minalloc = struct.unpack_from("<HH", data, 8)
-    image = (len(data) - header_paragraphs * 16 + 15) // 16
-    return 16 + image + minalloc
+    """Paragraphs DOS gives an MZ program (PSP, load image and MINALLOC), as
+    the build's own check reads them from the header."""
+    out = subprocess.run(["cmake", f"-DEXE={exe}", "-P", os.path.join(sys.argv[1], "cmake", "DosProgram.cmake")],
+                         capture_output=True, text=True, check=True)
+    return int(re.search(r"(\d+) paragraphs of memory", out.stdout + out.stderr).group(1))
 
 
 def symbols(elf):

@@ -6,7 +6,7 @@
  * back at the PSP. Behind the image come the bss and the stack
  * (__stack_size, given on the command line).
  *
- * The start-up code (common/resident.h: STARTUP_ONLY, the static
+ * The start-up code (platform/sections.h: STARTUP_ONLY, the static
  * constructors and their table) comes last: it is loaded right behind the
  * data, and dos_start.S moves it behind the stack before it clears the bss.
  * So the memory block of a program is

@@ -1,6 +1,6 @@
 """What the bridge leaves HydraCom on DOS: the memory it keeps while
 HydraCom runs, swapped out or not, and that it runs nothing of what it gave
-away (its start-up code, common/resident.h), which the DOS build also checks
+away (its start-up code, platform/sections.h), which the DOS build also checks
 when it links."""
 
 import pathlib
@@ -103,16 +103,16 @@ void ProgramMain() { Prepare(); AfterTheRun(); }
     def check(self, later):
         source = session.source_dir()
         (self.work / "program.cpp").write_text(self.PROGRAM % later)
-        # The DOS build's own compile flags, as CMake wrote them down.
-        flags = (dosbox.build_dir() / "dos" / "cxx-flags.txt").read_text().split("\n")
-        flags = [f for f in flags if f] + [f"-I{source}", f"-I{source / 'platform'}", "-c"]
+        # The DOS build's own compile and link flags, as CMake wrote them down.
+        flags, link_flags = ([f for f in (dosbox.build_dir() / "dos" / name).read_text().split("\n") if f]
+                             for name in ("cxx-flags.txt", "ld-flags.txt"))
+        flags += [f"-I{source}", f"-I{source / 'platform'}", "-c"]
         for name, path in (("program.o", self.work / "program.cpp"),
                            ("start.o", source / "platform" / "dos" / "dos_start.S")):
             subprocess.run(["g++", *flags, str(path), "-o", str(self.work / name)], check=True)
         elf = self.work / "program.elf"
         subprocess.run(["ld", "-m", "elf_i386", "--defsym=__stack_size=4096",
-                        "-T", str(source / "platform" / "dos" / "dos_program.ld"),
-                        "--gc-sections", "--emit-relocs", "--no-warn-rwx-segments",
+                        "-T", str(source / "platform" / "dos" / "dos_program.ld"), *link_flags,
                         str(self.work / "program.o"), str(self.work / "start.o"), "-o", str(elf)],
                        check=True)
         return subprocess.run(["cmake", f"-DELF={elf}", "-DREADELF=readelf", "-DNM=nm", "-P",
