@@ -129,7 +129,9 @@ set(QUORVIX_DOS_FLAGS
   # A static function called once stays a function of its own: inlined, its
   # text temporaries make the caller's frame and code larger, not smaller.
   -fno-inline-functions-called-once
-  -ffunction-sections -fdata-sections -malign-data=abi)
+  -ffunction-sections -fdata-sections -malign-data=abi
+  # Our assembly is our code too: its warnings are errors.
+  -Wa,--fatal-warnings)
 set(QUORVIX_DOS_CXX_FLAGS -fno-exceptions -fno-rtti -fno-threadsafe-statics)
 target_compile_options(quorvix_dos_options INTERFACE ${QUORVIX_DOS_FLAGS}
   $<$<COMPILE_LANGUAGE:CXX>:${QUORVIX_DOS_CXX_FLAGS}>)

@@ -2,6 +2,7 @@
  * runs with CS = DS = SS = our segment, so the variables below can be reached
  * through CS when DS and SS cannot be trusted.
  */
+#include "dos_saved_registers.inc"
     .code16
     .section .note.GNU-stack, "", @progbits
 
@@ -77,12 +78,7 @@ DosInterrupt:
     .globl DosExecCall
     .type DosExecCall, @function
 DosExecCall:
-    pushfl
-    pushal
-    pushw %ds
-    pushw %es
-    pushw %fs
-    pushw %gs                   /* 44 bytes saved, the arguments now at 48 and 52 */
+    SAVE_ALL_REGISTERS          /* 44 bytes saved, the arguments now at 48 and 52 */
     movw %ss, %cs:execStackSegment
     movl %esp, %cs:execStackPointer
     movw 48(%esp), %dx
@@ -98,12 +94,7 @@ DosExecCall:
     jc 1f
     xorw %ax, %ax
 1:  movw %ax, %cs:execResult
-    popw %gs
-    popw %fs
-    popw %es
-    popw %ds
-    popal
-    popfl
+    RESTORE_ALL_REGISTERS
     cld
     movzwl %cs:execResult, %eax
     retl

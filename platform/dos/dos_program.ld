@@ -57,7 +57,7 @@ SECTIONS
         /* What stays while a swapping program's child runs (dos_swap_stub.S);
          * the image behind it is swapped out. Programs that do not swap
          * leave it out. */
-        *(.text.dos_swap)
+        *(.swap_stub)
         . = ALIGN(16);
         __swap_image_start = .;
         KEEP(*(.text.dos_start))

@@ -24,10 +24,11 @@
  * parent, termination), cut to the PSP alone; the copy at offset 0 of the
  * new segment is what the program reads as its PSP from then on.
  */
+#include "dos_saved_registers.inc"
     .code16
     .section .note.GNU-stack, "", @progbits
 
-    .section .text.dos_swap, "awx", @progbits
+    .section .swap_stub, "awx", @progbits
     .globl SwapRun, SwapXms
     .globl SwapMedium, SwapHandle, SwapXmsEntry, SwapCriticalAnswer, SwapName
     .globl SwapPath, SwapTail, SwapParameters, SwapFcb, SwapExecError, SwapExecStatus
@@ -45,12 +46,7 @@
  * image cannot come back: it says why and ends the program.
  */
 SwapRun:
-    pushfl
-    pushal
-    pushw %ds
-    pushw %es
-    pushw %fs
-    pushw %gs
+    SAVE_ALL_REGISTERS
     movl %esp, savedEsp
     cli
     movw $stubStackTop, %sp
@@ -217,12 +213,7 @@ SwapRun:
     movw %ax, %ss
     movl savedEsp, %esp
     sti
-    popw %gs
-    popw %fs
-    popw %es
-    popw %ds
-    popal
-    popfl
+    RESTORE_ALL_REGISTERS
     /* The segment may have moved since DS and ES were saved. */
     movw %cs, %ax
     movw %ax, %ds

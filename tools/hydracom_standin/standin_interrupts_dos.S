@@ -8,7 +8,9 @@
     .code16
     .section .note.GNU-stack, "", @progbits
 
-    .section .text.StandinHook21, "awx", @progbits
+    /* Code and its variables share the section; real mode lets code write
+     * through CS, and the flags only steer the link, which takes .text.* as code. */
+    .section .text.StandinHook21, "ax", @progbits
     .globl StandinHook21, StandinOld21, StandinEnd24
 StandinHook21:
     cmpb $0, %cs:fired
