@@ -162,38 +162,42 @@ def timed(run):
     return time.monotonic() - start, result
 
 
+def in_a_copy(tree, measure):
+    """Measure(copy) in a fresh copy of Tree, which goes afterwards."""
+    copy = session.Tree(tempfile.mkdtemp(prefix="quorvix-"))
+    try:
+        shutil.copytree(tree.root, copy.root, dirs_exist_ok=True)
+        return measure(copy)
+    finally:
+        shutil.rmtree(copy.root, ignore_errors=True)
+
+
+def batch2_seconds(copy, count):
+    seconds, results = timed(lambda: session.Mailer("dos").run(copy, [session.batch2()], timeout=3600))
+    if results[0].exit_code != 0:
+        raise CannotMeasure(f"DOSBox batch #2 with {count} files ended with "
+                            f"{results[0].exit_code}:\n{results[0].console[-2000:]}")
+    check_placed(copy, count, f"DOSBox batch #2 with {count} files")
+    return seconds
+
+
+def standin_seconds(copy, count):
+    lines = ["cd \\XP", f"HYDRACOM.EXE {session.tail()} > NUL", "cd \\"]
+    seconds, run = timed(lambda: session.dosbox.run(copy.root, lines, timeout=3600))
+    received = len(copy.listing("XP\\HYDTEMP") or {})
+    if run.errorlevel is None or received != count:
+        raise CannotMeasure(f"the stand-in alone in DOSBox received {received} of {count} files")
+    return seconds
+
+
 def dos_seconds(count):
     """(batch #2 seconds, stand-in seconds) of DOSBox runs with Count files,
     each the shortest of DOS_REPEATS runs in fresh copies of one tree."""
     tree = session_tree("dos", count)
-    best = [None, None]
     try:
-        for _ in range(DOS_REPEATS):
-            copy = session.Tree(tempfile.mkdtemp(prefix="quorvix-"))
-            try:
-                shutil.copytree(tree.root, copy.root, dirs_exist_ok=True)
-                seconds, results = timed(lambda: session.Mailer("dos").run(
-                    copy, [session.batch2()], timeout=3600))
-                if results[0].exit_code != 0:
-                    raise CannotMeasure(f"DOSBox batch #2 with {count} files ended with "
-                                        f"{results[0].exit_code}:\n{results[0].console[-2000:]}")
-                check_placed(copy, count, f"DOSBox batch #2 with {count} files")
-            finally:
-                shutil.rmtree(copy.root, ignore_errors=True)
-            copy = session.Tree(tempfile.mkdtemp(prefix="quorvix-"))
-            try:
-                shutil.copytree(tree.root, copy.root, dirs_exist_ok=True)
-                lines = ["cd \\XP", f"HYDRACOM.EXE {session.tail()} > NUL", "cd \\"]
-                standin, run = timed(lambda: session.dosbox.run(copy.root, lines, timeout=3600))
-                received = len(copy.listing("XP\\HYDTEMP") or {})
-                if run.errorlevel is None or received != count:
-                    raise CannotMeasure(f"the stand-in alone in DOSBox received {received} of "
-                                        f"{count} files")
-            finally:
-                shutil.rmtree(copy.root, ignore_errors=True)
-            best = [seconds if best[0] is None else min(best[0], seconds),
-                    standin if best[1] is None else min(best[1], standin)]
-        return tuple(best)
+        runs = [(in_a_copy(tree, lambda copy: batch2_seconds(copy, count)),
+                 in_a_copy(tree, lambda copy: standin_seconds(copy, count))) for _ in range(DOS_REPEATS)]
+        return tuple(min(times) for times in zip(*runs))
     finally:
         shutil.rmtree(tree.root, ignore_errors=True)
 
