@@ -11,9 +11,7 @@ import sys
 import tempfile
 import unittest
 
-HERE = pathlib.Path(__file__).resolve().parent
-sys.path.insert(0, str(HERE.parent / "lib"))
-
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "lib"))
 import bridge_cases  # noqa: E402
 import fat_image  # noqa: E402
 import fault_cases as faults  # noqa: E402

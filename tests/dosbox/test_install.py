@@ -10,8 +10,7 @@ import sys
 import tempfile
 import unittest
 
-HERE = pathlib.Path(__file__).resolve().parent
-sys.path.insert(0, str(HERE.parent / "lib"))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "lib"))
 import dosbox  # noqa: E402
 from dos_install import INSTALL, SCRDUMP, Run, floppy_tree, install_onto_floppy, revive_line, write_yes  # noqa: E402
 import fat_image  # noqa: E402
