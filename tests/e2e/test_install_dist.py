@@ -2,17 +2,14 @@
 and the documents, with the names and line ends that DOS users expect, and a
 manual that quotes the installer's messages as the installer writes them."""
 
-import os
 import pathlib
+import re
+import sys
 import unittest
 
-HERE = pathlib.Path(__file__).resolve().parent
-
-
-def build_dir():
-    env = os.environ.get("QUORVIX_BUILD")
-    return pathlib.Path(env) if env else HERE.parents[1] / "build"
-
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "lib"))
+from build_paths import build_dir  # noqa: E402
+from session import VERSION  # noqa: E402
 
 DIST = build_dir() / "dist"
 DOS = build_dir() / "dos"
@@ -46,10 +43,11 @@ class Distribution(unittest.TestCase):
         for line in lines:
             self.assertLessEqual(len(line), 45, line)
             self.assertRegex(line, r"^[\x20-\x7e]*$")
-        self.assertRegex(lines[0], r"^Quorvix 2\.201\b")
+        self.assertRegex(lines[0], r"^Quorvix %s\b" % re.escape(VERSION))
 
     def test_manual_is_dos_text_and_quotes_the_installers_messages(self):
         lines = dos_text_lines((DIST / "QUORVIX.TXT").read_bytes())
+        self.assertTrue(lines[1].endswith("Q U O R V I X   " + VERSION), lines[1])
         for line in lines:
             self.assertLessEqual(len(line), 79, line)
         manual = "\n".join(lines)
