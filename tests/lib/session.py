@@ -17,6 +17,7 @@ import tempfile
 
 import dosbox
 import hostrun
+from build_paths import build_dir, source_dir  # noqa: F401 (tests take them from here too)
 
 FORMS = ("host", "dos")
 
@@ -26,19 +27,12 @@ STAMP = r"(0[1-9]|1[0-2])-(0[1-9]|[12]\d|3[01])-\d\d ([01]\d|2[0-3]):[0-5]\d:[0-
 T = "{T}"
 
 
-def source_dir():
-    env = os.environ.get("QUORVIX_SOURCE")
-    if env:
-        return pathlib.Path(env)
-    return pathlib.Path(__file__).resolve().parents[2]
-
-
 FIXTURES = source_dir() / "tests" / "fixtures" / "bridge"
 
 
 def _version_of_build(name):
     """A text the build's generated version.h defines (QUORVIX_VERSION, ...)."""
-    header = (dosbox.build_dir() / "generated" / "version.h").read_text()
+    header = (build_dir() / "generated" / "version.h").read_text()
     return re.search(r'#define ' + name + r' "([^"]*)"', header).group(1)
 
 
