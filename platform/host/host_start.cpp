@@ -28,16 +28,30 @@ void CopyCut(char* out, uint16_t capacity, const char* text) {
     out[length] = '\0';
 }
 
-// The arguments are copied: a caller's argv need not outlive the call.
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The arguments are copied: a caller's argv need not outlive the call. Each
+// is split at blanks and tabs, as DOS splits its command tail, so that a
+// quoted "s @LIST" is two words here as it is under DOS, and an empty
+// argument is none.
 void KeepArguments(int argc, char** argv) {
     argumentCount = 0;
     size_t used = 0;
-    for (int i = 1; i < argc && argumentCount < MaxArguments; ++i) {
-        size_t length = strlen(argv[i]);
-        if (used + length + 1 > ArgumentSpace) break;
-        memcpy(argumentText + used, argv[i], length + 1);
-        argumentStart[argumentCount++] = used;
-        used += length + 1;
+    for (int i = 1; i < argc; ++i) {
+        for (const char* p = argv[i]; *p != '\0';) {
+            if (IsBlank(*p)) {
+                ++p;
+                continue;
+            }
+            size_t length = 0;
+            while (p[length] != '\0' && !IsBlank(p[length])) ++length;
+            if (argumentCount == MaxArguments || used + length + 1 > ArgumentSpace) return;
+            memcpy(argumentText + used, p, length);
+            argumentText[used + length] = '\0';
+            argumentStart[argumentCount++] = used;
+            used += length + 1;
+            p += length;
+        }
     }
 }
 

@@ -388,22 +388,26 @@ TEST_F(HostDrives, ProgramPathAndVersion) {
     EXPECT_EQ(DosVersion(), 0x0005);
 }
 
-TEST_F(HostDrives, ArgumentsAreCopied) {
+TEST_F(HostDrives, ArgumentsAreCopiedAndSplitAsDosSplitsItsCommandTail) {
     {
-        std::string words[] = {"prog", "S", "@c:\\list", ""};
-        char* argv[] = {words[0].data(), words[1].data(), words[2].data(), words[3].data(), nullptr};
-        HostPlatformStart(4, argv);
+        // An empty argument is no word; blanks and tabs inside one split it.
+        std::string words[] = {"prog", "S", "", "@c:\\list", " -c1\t r "};
+        char* argv[] = {words[0].data(), words[1].data(), words[2].data(), words[3].data(), words[4].data(),
+                        nullptr};
+        HostPlatformStart(5, argv);
         words[1] = "overwritten";
     }
-    ASSERT_EQ(ArgumentCount(), 3);
+    ASSERT_EQ(ArgumentCount(), 4);
     char out[16];
     ArgumentAt(1, out, sizeof out);
     EXPECT_STREQ(out, "S");
     ArgumentAt(2, out, 5);
     EXPECT_STREQ(out, "@c:\\");
     ArgumentAt(3, out, sizeof out);
-    EXPECT_STREQ(out, "");
+    EXPECT_STREQ(out, "-c1");
     ArgumentAt(4, out, sizeof out);
+    EXPECT_STREQ(out, "r");
+    ArgumentAt(5, out, sizeof out);
     EXPECT_STREQ(out, "");
     ArgumentAt(0, out, sizeof out);
     EXPECT_STREQ(out, "");
