@@ -195,7 +195,8 @@ void ConsoleSetAttribute(uint8_t attribute);
 uint8_t ConsoleStartAttribute();
 
 // Reads one key from standard input without echo: a byte 0-255, or -1 when
-// redirected input has ended.
+// redirected input has ended. At the keyboard an extended key (a function
+// key, an arrow, an Alt combination) is 0, whatever bytes it sends.
 int ConsoleReadKey();
 // Reads one line from standard input with echo, up to CR (an LF after it, or
 // a lone LF, also ends it); characters beyond Capacity - 1 are dropped.

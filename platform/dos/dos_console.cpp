@@ -182,7 +182,13 @@ void ConsoleSetAttribute(uint8_t attribute) { console.attribute = attribute; }
 
 uint8_t ConsoleStartAttribute() { return console.startAttribute; }
 
-int ConsoleReadKey() { return ReadInput(); }
+int ConsoleReadKey() {
+    int key = ReadInput();
+    // At the keyboard an extended key (a function key, an arrow, an Alt
+    // combination) is 0 and then its scan code, which is no character.
+    if (key == 0 && !console.inputRedirected) ReadInput();
+    return key;
+}
 
 int ConsoleReadLine(char* out, uint16_t capacity) {
     uint16_t length = 0;

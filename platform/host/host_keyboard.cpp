@@ -3,6 +3,7 @@
 // terminal's own settings come back before the call returns, or before a
 // signal ends the program in the middle of it.
 #include <errno.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -40,6 +41,20 @@ int ReadByte() {
     return got == 1 ? byte : -1;
 }
 
+// Whether a byte arrives within Milliseconds.
+bool ByteFollows(int milliseconds) {
+    struct pollfd input = {STDIN_FILENO, POLLIN, 0};
+    int ready;
+    do ready = poll(&input, 1, milliseconds);
+    while (ready < 0 && errno == EINTR);
+    return ready > 0 && (input.revents & POLLIN) != 0;
+}
+
+// A terminal sends a function key or an arrow as Esc and more bytes at once;
+// Esc alone is a key of its own. The whole sequence is one extended key, 0,
+// as DOS gives it.
+constexpr int SequenceMilliseconds = 30;
+
 int ReadKeyFromTerminal() {
     if (tcgetattr(STDIN_FILENO, &savedTerminal) != 0) return ReadByte();
     struct sigaction action = {};
@@ -55,6 +70,10 @@ int ReadKeyFromTerminal() {
     terminalChanged = 1;
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     int key = ReadByte();
+    if (key == 0x1B && ByteFollows(SequenceMilliseconds)) {
+        key = 0;
+        while (ByteFollows(SequenceMilliseconds) && ReadByte() >= 0) {}
+    }
     RestoreTerminal();
     for (size_t i = 0; i < sizeof EndingSignals / sizeof EndingSignals[0]; ++i)
         sigaction(EndingSignals[i], &savedActions[i], nullptr);

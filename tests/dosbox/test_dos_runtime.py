@@ -317,9 +317,16 @@ class ConsoleTest(ProbeCase):
 
 class InputTest(ProbeCase):
     def test_keys_from_a_file_end_with_minus_one(self):
-        self.put("KEYS.TXT", b"ab\r\n")
-        _, out = self.run_lines(["DOSPROBE key,6 <KEYS.TXT >OUT.TXT"])
-        self.assertEqual(out, ["key=97", "key=98", "key=13", "key=10", "key=-1", "key=-1"])
+        # A NUL in a file is a byte like any other.
+        self.put("KEYS.TXT", b"a\0b\r\n")
+        _, out = self.run_lines(["DOSPROBE key,7 <KEYS.TXT >OUT.TXT"])
+        self.assertEqual(out, ["key=97", "key=0", "key=98", "key=13", "key=10", "key=-1", "key=-1"])
+
+    def test_an_extended_key_at_the_keyboard_is_one_key_0(self):
+        # Shift-F6 (scan code 59h, "Y"), Alt-] (1Bh, Esc), Alt-2 (79h, "y"),
+        # then "n": the scan codes must not pass for characters.
+        _, out = self.run_lines(["DOSPROBE stuff,0,89 stuff,0,27 stuff,0,121 stuff,110,49 key,4 >OUT.TXT"])
+        self.assertEqual(out, ["stuff=0"] * 4 + ["key=0", "key=0", "key=0", "key=110"])
 
     def test_lines_from_a_file(self):
         self.put("LINES.TXT", b"first\r\nsecond\nthird\rfourth\r\n\r\nabcdefghijkl\b\bZ\r\nlast")

@@ -1,9 +1,11 @@
 // The host console: the cell buffer behaves as a DOS text window, writes
 // reach standard output, the screen file carries the screen in and out, and
 // keys and lines come from standard input.
+#include <pty.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -223,6 +225,54 @@ TEST_F(HostConsole, LinesAndKeysComeFromStandardInput) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "abc\r\ndef\r\nghi\r\nlast\r\n") << "lines are echoed";
     EXPECT_EQ(Row(1, 1, 4), "abc ");
     EXPECT_EQ(Row(4, 1, 5), "last ");
+}
+
+// Standard input read from a terminal (a pseudo-terminal whose other end
+// the test writes to).
+class TerminalInput {
+public:
+    TerminalInput() {
+        int terminal;
+        // Raw from the start: the keys are typed before the program reads,
+        // and a cooked terminal would turn their CR into LF on the way in.
+        struct termios raw = {};
+        cfmakeraw(&raw);
+        EXPECT_EQ(openpty(&controller_, &terminal, nullptr, &raw, nullptr), 0);
+        saved_ = dup(STDIN_FILENO);
+        dup2(terminal, STDIN_FILENO);
+        close(terminal);
+    }
+    ~TerminalInput() {
+        dup2(saved_, STDIN_FILENO);
+        close(saved_);
+        close(controller_);
+    }
+    void Type(const std::string& keys) {
+        EXPECT_EQ(write(controller_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+
+private:
+    int controller_ = -1;
+    int saved_;
+};
+
+TEST_F(HostConsole, AKeyOfTheTerminalSendsIsOneKeyAsOnDos) {
+    TerminalInput terminal;
+    const struct {
+        const char* typed;
+        int key;
+    } keys[] = {
+        {"\x1b[A", 0},      // an arrow
+        {"\x1b[17;2~", 0},  // Shift-F6
+        {"\x1bOP", 0},      // F1
+        {"\x1b", 0x1B},     // Esc alone
+        {"y", 'y'},
+        {"\r", '\r'},        // Enter, as DOS gives it
+    };
+    for (const auto& k : keys) {
+        terminal.Type(k.typed);
+        EXPECT_EQ(ConsoleReadKey(), k.key) << k.typed + 1;
+    }
 }
 
 TEST_F(HostConsole, AnEmptyLineIsNotTheEnd) {

@@ -18,6 +18,7 @@
 //   exit,N
 //   win,L,T,R,B  color,HEX  cls  goto,X,Y  text,TEXT  cursor  dump,F
 //   key,N  line,N,CAPACITY
+//   stuff,ASCII,SCAN     puts a keystroke into the BIOS keyboard buffer (INT 16h AH=05h)
 //   crit (calls INT 24h as DOS would, for "drive not ready")
 //   vector (whether INT 24h points at our handler)  swap
 //   low,SEG,FROM,TO      the lowest offset from FROM below TO whose byte at
@@ -322,6 +323,16 @@ void Keys() {
     }
 }
 
+void Stuff() {
+    DosRegisters regs;
+    regs.ax = 0x0500;
+    regs.cx = static_cast<uint16_t>((Number(field[2]) << 8) | (Number(field[1]) & 0xFF));
+    DosInterrupt(0x16, &regs);
+    Put("stuff=");
+    PutNumber(regs.al);
+    EndLine();
+}
+
 void Lines() {
     int32_t count = Number(field[1]);
     uint16_t capacity = static_cast<uint16_t>(Number(field[2]));
@@ -519,6 +530,7 @@ void Run() {
     if (Is("dump")) return Dump();
     if (Is("key")) return Keys();
     if (Is("line")) return Lines();
+    if (Is("stuff")) return Stuff();
     if (Is("crit")) return Critical();
     if (Is("vector")) return Vector();
     if (Is("swap")) return SwapVectors();
