@@ -18,11 +18,15 @@ static uint8_t CopyBuffer[32768];
 // Guard lines come first: run anywhere but beside a backup that holds the
 // mailer (a second time, or from another directory, as the hint "Run
 // C:\XP\REVIVE.BAT" invites), the script would delete the mailer that is
-// there. It then changes nothing and says so.
+// there. It then changes nothing and says so. A backup without a mailer
+// (CrossPoint had none) is undone too while the bridge is still installed;
+// "DIR\nul" exists only for a directory.
 static const char* const ReviveLines[] = {
     "@echo off",
     "if not exist revive.bat goto nobackup",
     "if exist quorvix.old\\xp-fm.exe goto revive",
+    "if not exist quorvix.exe goto nobackup",
+    "if exist quorvix.old\\nul goto revive",
     ":nobackup",
     "echo Nothing restored: no backup of the mailer (QUORVIX.OLD\\XP-FM.EXE) here.",
     "echo Run REVIVE.BAT in the CrossPoint directory to undo the installation.",
@@ -55,7 +59,7 @@ static const char* const ReviveLines[] = {
     "",
     ":end",
 };
-static_assert(sizeof ReviveLines / sizeof ReviveLines[0] == 27 + 7, "revive.bat: 27 lines and the guard");
+static_assert(sizeof ReviveLines / sizeof ReviveLines[0] == 27 + 9, "revive.bat: 27 lines and the guard");
 
 static void WriteReviveBatch() {
     Text255 name = Install.XpDir + "revive.bat";

@@ -209,6 +209,9 @@ CASES = [
          found("C:\\XP\\") + confirm("C:\\XP\\") + COMPLETE,
          env=XP, setup={"XP/HYDRA.FLG": b"", "XP/PDZM.EXE": ZMODEM, "XP/ZM.SAV": ZMODEM}, revive=True,
          after=installed),
+    # revive.bat undoes it, though the backup holds no mailer.
+    Case("CrossPoint without a mailer of its own", b"y", found("C:\\XP\\") + confirm("C:\\XP\\") + COMPLETE,
+         env=XP, setup={"XP/XP-FM.EXE": None}, after=installed, revive=True),
     Case("a missing bridge aborts before anything moves", b"y",
          found("C:\\XP\\") + confirm("C:\\XP\\") + text("Error: quorvix.exe not found.", "") + ABORTED,
          env=XP, setup=dict(ACTIVE_OLDER, **{"DIST/QUORVIX.EXE": None})),
