@@ -1,7 +1,11 @@
 // The host has no DOS devices, but a name that DOS would take for one must
 // not be taken for a file here either: the same list and the same tests then
 // behave alike on both forms. DOS finds a device under its name in every
-// directory and whatever the extension.
+// directory and whatever the extension. What the host itself has that is
+// neither a file nor a directory (a FIFO, /dev/zero, a socket) counts as a
+// device too: reading it could wait or run for ever.
+#include <sys/stat.h>
+
 #include "host_internal.h"
 #include "platform.h"
 
@@ -30,8 +34,10 @@ bool DosIsDevice(const char* path) {
         if (BaseIs(base, length, device)) return true;
     }
     // COM1 to COM9 and LPT1 to LPT9.
-    if (length == 4 && base[3] >= '1' && base[3] <= '9') {
-        return BaseIs(base, 3, "COM") || BaseIs(base, 3, "LPT");
-    }
-    return false;
+    if (length == 4 && base[3] >= '1' && base[3] <= '9' && (BaseIs(base, 3, "COM") || BaseIs(base, 3, "LPT")))
+        return true;
+    HostPath host;
+    struct stat info;
+    return ResolveDosPath(path, host) == 0 && stat(host.path, &info) == 0 && !S_ISREG(info.st_mode) &&
+           !S_ISDIR(info.st_mode);
 }
