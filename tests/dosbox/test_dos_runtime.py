@@ -345,6 +345,14 @@ class InputTest(ProbeCase):
             "line=-1 ",
         ])
 
+    def test_a_line_at_the_keyboard(self):
+        # "ab", BS, "c", F1 (an extended key), "d", Enter: BS takes back the
+        # "b" on the screen too, the extended key has no place in the line.
+        keys = [(97, 30), (98, 48), (8, 14), (99, 46), (0, 59), (100, 32), (13, 28)]
+        stuff = " ".join(f"stuff,{ascii_},{scan}" for ascii_, scan in keys)
+        _, out = self.run_lines([f"DOSPROBE {stuff} line,1,8 >OUT.TXT"])
+        self.assertEqual(out, ["stuff=0"] * len(keys) + ["ab\b \bcd", "line=3 [acd]"])
+
 
 if __name__ == "__main__":
     unittest.main()
