@@ -37,14 +37,45 @@ STARTUP_ONLY static Text255 LandingDirectory(TextView prefix) {
     return path;
 }
 
+// Path as DOS takes it: of each name 8 characters and of its extension 3,
+// without trailing blanks or a bare dot. DOS opens C:\CROSSPOINT\ as
+// C:\CROSSPOI\ and C:\XP.\ or C:\XP \ as C:\XP\, so no spelling may pass
+// for another directory.
+STARTUP_ONLY static Text255 AsDosTakesIt(TextView path) {
+    Text255 out; // never longer than Path: characters are only kept or dropped
+    uint8_t& n = out.length;
+    unsigned i = 0;
+    for (;;) {
+        unsigned kept = 0;
+        unsigned limit = 8;
+        for (; i < path.length && path.chars[i] != '\\'; ++i) {
+            char c = path.chars[i];
+            if (c == '.' && limit == 8) {
+                while (n > 0 && out.chars[n - 1] == ' ') --n;
+                out.chars[n++] = '.';
+                kept = 0;
+                limit = 3;
+            } else if (kept < limit) {
+                out.chars[n++] = c;
+                ++kept;
+            }
+        }
+        while (n > 0 && (out.chars[n - 1] == ' ' || out.chars[n - 1] == '.')) --n;
+        if (i >= path.length) return out;
+        out.chars[n++] = '\\';
+        ++i;
+    }
+}
+
 STARTUP_ONLY bool IsCrossPointDirectory(TextView prefix) {
     // However the list writes it: empty, ".\", "c:\xp", with a trailing
     // backslash or without one (the prefix then ends in the name of
-    // CrossPoint's directory itself).
-    Text255 here = AddBackslash(ExpandPath("."));
-    Text255 landing = LandingDirectory(prefix);
-    Text255 named = AddBackslash(ExpandPath(prefix));
-    return landing == here || named == here || landing == HomeDir || named == HomeDir;
+    // CrossPoint's directory itself), with longer names or blanks.
+    Text255 here = AsDosTakesIt(AddBackslash(ExpandPath(".")));
+    Text255 home = AsDosTakesIt(HomeDir);
+    Text255 landing = AsDosTakesIt(LandingDirectory(prefix));
+    Text255 named = AsDosTakesIt(AddBackslash(ExpandPath(prefix)));
+    return landing == here || named == here || landing == home || named == home;
 }
 
 STARTUP_ONLY void StartUp(BridgeRecord& bridge) {

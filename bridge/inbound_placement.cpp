@@ -33,11 +33,12 @@ static bool SameName(TextView name, const char* other) {
 }
 
 // In CrossPoint's directory a received program or overlay, or a file that we
-// or the mailer read there, never lands: a caller could plant a QUORVIX.EXE
-// that the mailer runs next time, or results for the next run to read.
+// or the mailer read or write there, never lands: a caller could plant a
+// QUORVIX.EXE that the mailer runs next time, or results for the next run to
+// read, or a file that the next run's swap would overwrite.
 static bool KeptOutOfCrossPoint(TextView name) {
     static const char* const ours[] = {ZMODEM_LOG_NAME, DEFERRED_LOG_NAME, RESULT_LOG_NAME,
-                                       CROSSPOINT_CONFIG_NAME, ACTIVITY_LOG_NAME};
+                                       CROSSPOINT_CONFIG_NAME, ACTIVITY_LOG_NAME, SWAP_FILE_NAME};
     for (const char* own : ours) {
         if (SameName(name, own)) return true;
     }

@@ -155,10 +155,13 @@ uint16_t DosFindNext(DosFindData& data);
 // by a signal gives 0100h or more). Returns the error of the start itself.
 uint16_t DosExec(const char* path, const char* tail, uint16_t& status);
 
+// The file DosExecSwapped swaps our memory out to, in the current directory.
+#define SWAP_FILE_NAME "QVX~SWAP.$$$"
+
 // How DosExecSwapped made room for the program it started.
 inline constexpr uint8_t SwapNotNeeded = 0; // nothing to swap (the host)
 inline constexpr uint8_t SwapToXms = 1;     // our memory waited in extended memory
-inline constexpr uint8_t SwapToDisk = 2;    // ... in QVX~SWAP.$$$ in the current directory
+inline constexpr uint8_t SwapToDisk = 2;    // ... in SWAP_FILE_NAME in the current directory
 inline constexpr uint8_t SwapRefused = 3;   // no XMS, and the swap file could not be written:
                                             // started as DosExec does, with less memory for it
 

@@ -51,8 +51,8 @@ bool SwapToExtendedMemory() {
     return false;
 }
 
-// QVX~SWAP.$$$ in the current directory, named in full: the program we start
-// may change directory.
+// SWAP_FILE_NAME in the current directory, named in full: the program we
+// start may change directory.
 bool SwapToFile() {
     char* name = SwapName;
     DosRegisters regs;
@@ -67,7 +67,7 @@ bool SwapToFile() {
     if (DosCall(regs) != 0) return false;
     while (*name != '\0') ++name;
     if (name[-1] != '\\') *name++ = '\\';
-    for (const char* c = "QVX~SWAP.$$$"; (*name++ = *c++) != '\0';) {
+    for (const char* c = SWAP_FILE_NAME; (*name++ = *c++) != '\0';) {
     }
 
     // Our own critical-error handler answers while we prepare; the caller

@@ -10,6 +10,8 @@ import bridge_cases  # noqa: E402
 
 class DosTrust(bridge_cases.TrustCases, unittest.TestCase):
     form = "dos"
+    # DOS opens C:\XP.\ and C:\XP \ as C:\XP\; on the host they name no directory.
+    CROSSPOINT_WRITINGS = bridge_cases.TrustCases.CROSSPOINT_WRITINGS + [["C:\\XP.\\"], ["C:\\XP \\"]]
 
 
 if __name__ == "__main__":

@@ -414,12 +414,17 @@ CROSSPOINT_FILES = ["QUORVIX.EXE", "XP-FM.EXE", "HYDRACOM.EXE", "XPOINT.CFG", "Z
 
 
 class TrustCases(Base):
+    # How a list may name CrossPoint's directory, C:\XP.
+    CROSSPOINT_WRITINGS = [["C:\\XP\\"], [".\\"], ["c:\\xp"], ["C:\\XP"], ["; no directory"],
+                           ["C:\\XP\\FILES\\..\\"]]
+
     def test_crosspoint_directory_as_download_directory(self):
         # However the list names CrossPoint's directory, nothing received
-        # replaces or pushes aside a file there, and programs stay in HYDTEMP;
-        # a new plain file lands.
-        planted = CROSSPOINT_FILES + ["TOOL.COM", "RUN.BAT", "DRIVER.SYS", "PATCH.OVR"]
-        writings = [["C:\\XP\\"], [".\\"], ["c:\\xp"], ["C:\\XP"], ["; no directory"], ["C:\\XP\\FILES\\..\\"]]
+        # replaces or pushes aside a file there, and programs stay in HYDTEMP,
+        # as does a file named like the swap file, which the next run would
+        # overwrite; a new plain file lands.
+        planted = CROSSPOINT_FILES + ["TOOL.COM", "RUN.BAT", "DRIVER.SYS", "PATCH.OVR", "QVX~SWAP.$$$"]
+        writings = self.CROSSPOINT_WRITINGS
         trees = []
         for writing in writings:
             tree = simple_tree(self)

@@ -181,8 +181,17 @@ TEST_F(Inbound, CrossPointsDirectoryHoweverTheListWritesIt) {
         // lands in C:\XP as FILESA.ZIP.
         {"FILES", true},     {"C:\\XP\\FILES\\", false}, {"FILES\\", false}, {"C:\\", false},
         {"C:\\XPX\\", false}, {"D:\\XP\\", false},
+        // As DOS takes them: a trailing dot or blanks go, a name keeps 8
+        // characters and an extension 3.
+        {"C:\\XP.\\", true},  {"C:\\XP \\", true},  {"C:\\XP.", true},    {"C:\\XP. \\", true},
+        {"C:\\QVXQVXQVX\\", false}, {"C:\\XP.X\\", false},
     };
     for (const Case& c : cases) {
+        EXPECT_EQ(IsCrossPointDirectory(c.prefix), c.crossPoint) << c.prefix;
+    }
+    HomeDir = "C:\\CROSSPOI.NTX\\";
+    for (const Case& c : {Case{"C:\\CROSSPOINT.NTXX\\", true}, Case{"c:\\crosspoi.ntx", true},
+                          Case{"C:\\CROSSPO.NTX\\", false}}) {
         EXPECT_EQ(IsCrossPointDirectory(c.prefix), c.crossPoint) << c.prefix;
     }
     HomeDir = "\\";
