@@ -17,9 +17,11 @@ def dos_path(relative):
     return "\\" + relative.replace("/", "\\")
 
 
-def install_lines(case):
-    return [f"set {name}={value}" for name, value in case.env.items()] + [
-        "cd " + dos_path(case.cwd),
+def install_lines(env, cwd):
+    """Batch lines that run INSTALL in C:\\Cwd with the variables Env, the
+    answers from C:\\ANSWERS.TXT and the screen text into C:\\OUT.TXT."""
+    return [f"set {name}={value}" for name, value in env.items()] + [
+        "cd " + dos_path(cwd),
         "INSTALL < \\ANSWERS.TXT > \\OUT.TXT",
         "cd \\",  # the errorlevel file is written in the root; cd leaves the errorlevel alone
     ]
@@ -43,7 +45,7 @@ class Run:
         (root / "ANSWERS.TXT").write_bytes(case.answers)
 
     def install(self, extra_lines=()):
-        result = dosbox.run(self.root, install_lines(self.case) + list(extra_lines))
+        result = dosbox.run(self.root, install_lines(self.case.env, self.case.cwd) + list(extra_lines))
         self.output = read_output(self.root)
         self.errorlevel = result.errorlevel
         self.after = cases.snapshot(self.root, self.skip)
@@ -64,8 +66,7 @@ def install_onto_floppy(drive_c, floppy):
     cases.lay_out(drive_c, {name: data for name, data in cases.BASE_TREE.items() if name.startswith("DIST/")})
     shutil.copy(INSTALL, pathlib.Path(drive_c) / "DIST" / "INSTALL.EXE")
     (pathlib.Path(drive_c) / "ANSWERS.TXT").write_bytes(b"y")
-    result = dosbox.run(drive_c, ["set XP=a:\\xp", "cd \\DIST", "INSTALL < \\ANSWERS.TXT > \\OUT.TXT", "cd \\"],
-                        drives={"A": ("image", floppy.image)})
+    result = dosbox.run(drive_c, install_lines({"XP": "a:\\xp"}, "DIST"), drives={"A": ("image", floppy.image)})
     return result, read_output(drive_c)
 
 
