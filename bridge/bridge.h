@@ -12,9 +12,12 @@ struct BridgeRecord {
     uint8_t SavedScreen[4000];         // the 80 x 25 text screen as in video memory
     uint16_t VideoSegment;             // B000h (monochrome) or B800h
     bool FirstBatch;                   // true for "s", false for "r" (and neither)
-    BoundedString<12> RequestName;     // file request sent at once in batch #1
+    // Batch #1's file requests, one per system polled, sent at once: blank
+    // separated in list order; after StartBatch, what the tail really carries.
+    BoundedString<128> RequestNames;
     BoundedString<128> ProtocolArgs;   // HydraCom's command tail
     BoundedString<12> ListName;        // transfer list named by "@"
+    bool ListGiven;                    // an "@" argument came (an empty poll has none)
     BoundedString<79> MailInbound;     // received mail goes here
     BoundedString<79> FileInbound;     // every other received file goes here
     uint16_t ExitCode;                 // our exit code, 0 until a stage sets it
@@ -39,6 +42,7 @@ extern const BoundedString<2> DayTable[7];
 
 // Exit codes besides 0, 1 and the DOS error numbers of failed operations.
 inline constexpr uint16_t ExitNoProtocol = 13;
+inline constexpr uint16_t ExitControlFile = 94; // HYDRACOM.CTL lies beside HydraCom
 inline constexpr uint16_t ExitNoFreeName = 99;
 
 // The stages, in the order ProgramMain runs them. Each says what it reads,
@@ -52,11 +56,12 @@ inline constexpr uint16_t ExitNoFreeName = 99;
 // xpoint.cfg, which must exist: error 2) and the log file; logs the start.
 void StartUp(BridgeRecord& bridge);
 // translate_arguments.cpp. Reads the arguments; sets ProtocolArgs (the first
-// part of the command tail), FirstBatch and ListName. Never fails.
+// part of the command tail), FirstBatch, ListName and ListGiven. Never fails.
 void TranslateArguments(BridgeRecord& bridge);
 // transfer_list.cpp. Reads the list ListName (missing: logged, error 2).
-// Batch #1 creates quorvix.par, one full path a line, and sets RequestName;
-// batch #2 sets MailInbound and FileInbound.
+// Batch #1 creates quorvix.par, one full path a line, and sets RequestNames;
+// without an "@" argument (an empty poll) quorvix.par is created empty.
+// Batch #2 sets MailInbound and FileInbound.
 void ConvertTransferList(BridgeRecord& bridge);
 // bridge_driver.cpp. Completes the command tail (" rec hydtemp\ sen ..."),
 // notes whether the inbound directories are CrossPoint's own and logs the
@@ -64,24 +69,36 @@ void ConvertTransferList(BridgeRecord& bridge);
 void StartBatch(BridgeRecord& bridge);
 // protocol_run.cpp. Batch #1 creates HYDTEMP (tolerant). Runs HydraCom with
 // ProtocolArgs, which creates qvx~temp.log and receives into HYDTEMP; sets
-// ProtocolStatus. HydraCom missing: logged, EndRun, exit 13.
+// ProtocolStatus. HydraCom missing: logged, EndRun, exit 13; HYDRACOM.CTL
+// beside it (HydraCom would ignore its command line): logged, EndRun, exit 94.
 void RunProtocol(BridgeRecord& bridge);
 // result_log.cpp. Reads and deletes qvx~temp.log (missing: logged, error 2);
 // creates zmtemp.log. Batch #1 creates xptemp.log with the received files'
-// lines and overwrites MailInbound and FileInbound with placeholders; batch
-// #2 reads, merges and deletes it (missing: error 2).
+// lines, after those of an earlier batch #1 (a redial) whose files are still
+// in HYDTEMP, and overwrites MailInbound and FileInbound with placeholders;
+// batch #2 reads, merges and deletes it (missing: error 2).
 void ConvertResultLog(BridgeRecord& bridge);
 // inbound_placement.cpp, batch #2 only. Deletes quorvix.par (missing: error
 // 2), moves HYDTEMP's files into MailInbound and FileInbound, removes HYDTEMP
 // (tolerant). A file that cannot be placed stays in HYDTEMP and is logged;
 // after the rest the first such failure ends the run (its error, or 99).
 void PlaceInboundFiles(BridgeRecord& bridge);
-// bridge_driver.cpp. Maps ProtocolStatus to ExitCode (0 stays 0, 1 and 255
-// give 1), calls EndRun and exits with ExitCode unless it is 0.
+// bridge_driver.cpp. Maps ProtocolStatus to ExitCode (StatusExitCode), calls
+// EndRun and exits with ExitCode unless it is 0.
 void FinishRun(BridgeRecord& bridge);
 // bridge_driver.cpp. Restores the screen and logs the end (tolerant, as
 // every log entry): the exit code, the batch, an empty line after batch #2.
 void EndRun(BridgeRecord& bridge);
+
+// HydraCom's status as DOS reports it, as our exit code: 0 for a normal end
+// with 0 and for a resident end (termination kind 3) with 0; 1 for all else
+// (a failed transfer, HydraCom's runtime error 2, Ctrl-Break, critical error).
+uint16_t StatusExitCode(uint16_t status);
+// What a result line's letter and name tell: "h" sent, "R" received; "H" sent
+// when the name holds a drive or directory or (batch #1) is one of the
+// requests passed, else received (the older letters); all else a failure.
+enum class ResultKind : uint8_t { Sent, Received, Failed };
+ResultKind ResultLineKind(const BridgeRecord& bridge, char letter, TextView name);
 
 // The characters of S from position From up to, not including, the first
 // blank or ",", or to the end; empty when From lies beyond the end.

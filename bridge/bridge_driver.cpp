@@ -109,21 +109,30 @@ STARTUP_ONLY void StartBatch(BridgeRecord& bridge) {
         bridge.FileInboundIsCrossPoint = IsCrossPointDirectory(bridge.FileInbound);
     }
 
-    // Batch #1 sends the file request at once, batch #2 what the mailer listed
-    // in batch #1; both receive into HYDTEMP.
+    // Batch #1 sends the file requests at once, batch #2 what the mailer
+    // listed in batch #1; both receive into HYDTEMP.
     if (bridge.FirstBatch) {
-        bridge.ProtocolArgs = bridge.ProtocolArgs + " rec " RECEIVE_DIR_ARGUMENT " sen " + bridge.RequestName;
+        bridge.ProtocolArgs = bridge.ProtocolArgs + " rec " RECEIVE_DIR_ARGUMENT " sen ";
+        uint8_t requestsAt = bridge.ProtocolArgs.length;
+        bridge.ProtocolArgs = bridge.ProtocolArgs + bridge.RequestNames;
+        // The result log names a request as HydraCom was given it, cut or not.
+        bridge.RequestNames = Copy(bridge.ProtocolArgs, requestsAt + 1, 255);
     } else {
         bridge.ProtocolArgs = bridge.ProtocolArgs + " rec " RECEIVE_DIR_ARGUMENT " sen @" SEND_LIST_NAME;
     }
     LogLine(TextView("Starting mailer session batch #") + BatchLabel[bridge.FirstBatch]);
 }
 
+// Termination kind in the high byte: 0 normal, 1 Ctrl-Break, 2 critical
+// error, 3 resident. A HydraCom that ended resident with 0 has done its work;
+// its 1 is a failed transfer and its 2 a runtime error (no port, no memory):
+// the mailer must not take a session that never ran for a finished one.
+uint16_t StatusExitCode(uint16_t status) {
+    return status == 0 || status == 0x0300 ? 0 : 1;
+}
+
 void FinishRun(BridgeRecord& bridge) {
-    // HydraCom's 0 is done, 1 and 255 a failed transfer; any other status
-    // (2, or one of 256 and more for a HydraCom that was stopped) counts as done.
-    if (bridge.ProtocolStatus == 0) bridge.ExitCode = 0;
-    if (bridge.ProtocolStatus == 1 || bridge.ProtocolStatus == 255) bridge.ExitCode = 1;
+    bridge.ExitCode = StatusExitCode(bridge.ProtocolStatus);
     EndRun(bridge);
     if (bridge.ExitCode != 0) ExitProgram(bridge.ExitCode);
 }

@@ -56,17 +56,55 @@ static uint16_t TransferSeconds(int32_t byteCount, int16_t cps) {
     return static_cast<uint16_t>(byteCount / cps);
 }
 
+static char UpperChar(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+static bool SameNameAnyCase(TextView a, TextView b) {
+    if (a.length != b.length) return false;
+    for (uint8_t i = 0; i < a.length; ++i) {
+        if (UpperChar(a.chars[i]) != UpperChar(b.chars[i])) return false;
+    }
+    return true;
+}
+
+// Batch #1: Name is one of the requests HydraCom was given (RequestNames,
+// blank-separated).
+static bool IsPassedRequest(const BridgeRecord& bridge, TextView name) {
+    if (!bridge.FirstBatch || name.length == 0) return false;
+    TextView requests = bridge.RequestNames;
+    for (int n = 1;; ++n) {
+        TextView word = WordOf(requests, n);
+        // WordOf reads a last one-character word as empty; no request is that short.
+        if (word.length == 0) return false;
+        if (SameNameAnyCase(word, name)) return true;
+    }
+}
+
+// HydraCom 1.00 writes "H" for a file it sent, named as it was given (with
+// its path), and "R" for one it received, under its bare name. Older
+// HydraComs wrote "H" received and "h" sent. A received name never holds a
+// drive or directory, and what we send in batch #1 is the requests alone.
+ResultKind ResultLineKind(const BridgeRecord& bridge, char letter, TextView name) {
+    if (letter == 'h') return ResultKind::Sent;
+    if (letter == 'R') return ResultKind::Received;
+    if (letter != 'H') return ResultKind::Failed;
+    if (Pos("\\", name) != 0 || Pos(":", name) != 0) return ResultKind::Sent;
+    return IsPassedRequest(bridge, name) ? ResultKind::Sent : ResultKind::Received;
+}
+
 // One result line R in the Zmodem driver's format, built in Line at 255.
 // Out of line: its frame stays small enough for short addresses on DOS.
 __attribute__((noinline)) static void ConvertResultLine(const BridgeRecord& bridge, TextView r, Text255& line) {
+    TextView word = WordOf(r, 11);
     const char* status = bridge.FirstBatch ? "e " : "E ";
-    if (r.length > 0 && r.chars[0] == 'H') status = "Z ";
-    if (r.length > 0 && r.chars[0] == 'h') status = "z ";
+    ResultKind kind = ResultLineKind(bridge, r.length > 0 ? r.chars[0] : '\0', word);
+    if (kind == ResultKind::Received) status = "Z ";
+    if (kind == ResultKind::Sent) status = "z ";
 
     line = TextView(status, 2);
     AddDateAndTime(line);
     Add(line, "  ");
-    TextView word = WordOf(r, 11);
     if (status[0] == 'Z') Add(line, IsMail(word) ? bridge.MailInbound : bridge.FileInbound);
     Add(line, word);
     Add(line, ", ");
@@ -115,6 +153,40 @@ static void FillPlaceholder(const BridgeRecord& bridge, TextView line, Text255& 
     if (filled.length > 254) filled.length = 254;
 }
 
+// The received file a deferred line names: from its placeholder to the ",".
+static void DeferredFileName(TextView line, Text255& name) {
+    int at = Pos(FileInboundMark, line);
+    if (at == 0) at = Pos(MailInboundMark, line);
+    name = TextView();
+    if (at == 0) return;
+    TextView rest = Copy(line, at + 1, 255);
+    int comma = Pos(",", rest);
+    name = TextView(RECEIVE_DIR "\\");
+    Add(name, Copy(rest, 1, comma == 0 ? 255 : comma - 1));
+}
+
+// A redial: the mailer runs batch #1 again after a failed one. What the
+// earlier attempt received still lies in HYDTEMP and is placed by batch #2,
+// so its lines stay, first; lines of files that are gone are dropped.
+static void KeepEarlierDeferredLines(TextFile& deferred, Text255& line, Text255& name) {
+    static constexpr TextView EarlierName(EARLIER_DEFERRED_LOG_NAME);
+    TextFile earlier;
+    TextReset(earlier, EarlierName);
+    CheckIo("ConvertResultLog/open", EarlierName);
+    while (!TextEof(earlier)) {
+        TextReadLine(earlier, line.Span());
+        CheckIo("ConvertResultLog/read", EarlierName);
+        DeferredFileName(line, name);
+        if (name.Empty() || !FileExists(name)) continue;
+        TextWriteLine(deferred, line);
+        CheckIo("ConvertResultLog/write", DeferredLogName);
+    }
+    TextClose(earlier);
+    CheckIo("ConvertResultLog/close", EarlierName);
+    DeleteFile(EarlierName);
+    CheckIo("ConvertResultLog/delete", EarlierName);
+}
+
 void ConvertResultLog(BridgeRecord& bridge) {
     LogLine("Converting log files");
     if (!FileExists(ResultLogName)) LogLine("Error: " RESULT_LOG_NAME " not found");
@@ -126,9 +198,20 @@ void ConvertResultLog(BridgeRecord& bridge) {
     CheckIo("ConvertResultLog/open", ResultLogName);
     TextRewrite(zmodem, ZmodemLogName);
     CheckIo("ConvertResultLog/create", ZmodemLogName);
+    Text255 line;
+    Text255 converted;
     if (bridge.FirstBatch) {
+        bool earlier = FileExists(DeferredLogName);
+        if (earlier) {
+            // One a crash left behind would stand in the rename's way.
+            DeleteFile(EARLIER_DEFERRED_LOG_NAME);
+            IoResult();
+            RenameFile(DeferredLogName, EARLIER_DEFERRED_LOG_NAME);
+            CheckIo("ConvertResultLog/rename", DeferredLogName);
+        }
         TextRewrite(deferred, DeferredLogName);
         CheckIo("ConvertResultLog/create", DeferredLogName);
+        if (earlier) KeepEarlierDeferredLines(deferred, line, converted);
         bridge.FileInbound = FileInboundMark;
         bridge.MailInbound = MailInboundMark;
     } else {
@@ -137,8 +220,6 @@ void ConvertResultLog(BridgeRecord& bridge) {
         CheckIo("ConvertResultLog/open", DeferredLogName);
     }
 
-    Text255 line;
-    Text255 converted;
     while (!TextEof(results)) {
         TextReadLine(results, line.Span());
         CheckIo("ConvertResultLog/read", ResultLogName);

@@ -10,6 +10,8 @@
 #define ZMODEM_LOG_NAME "zmtemp.log"
 // Batch #1's received files, waiting for batch #2 to know the inbound directories.
 #define DEFERRED_LOG_NAME "xptemp.log"
+// An earlier batch #1's xptemp.log while a redialled batch #1 writes its own.
+#define EARLIER_DEFERRED_LOG_NAME "xptemp.old"
 // Batch #1's send list for HydraCom, sent and deleted by batch #2.
 #define SEND_LIST_NAME "quorvix.par"
 // Our activity log, in LOGDIR of xpoint.cfg.

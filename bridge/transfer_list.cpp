@@ -1,7 +1,7 @@
 // The mailer's transfer list, in its Zmodem driver's form. In batch #1 it
 // names what to send: we write it out as quorvix.par, full paths one a line,
-// which HydraCom sends from in batch #2, and keep a file request aside to be
-// sent at once. In batch #2 it names the two inbound directories.
+// which HydraCom sends from in batch #2, and keep the file requests aside to
+// be sent at once. In batch #2 it names the two inbound directories.
 #include "bridge.h"
 
 
@@ -15,22 +15,31 @@ STARTUP_ONLY static bool Holds(TextView line, const char* piece) {
     return Pos(piece, line) != 0;
 }
 
-// Batch #1: the list, already open, becomes quorvix.par.
-STARTUP_ONLY static void WriteSendList(BridgeRecord& bridge, TextFile& list) {
+// A request for the system it is sent to, not a file to send.
+STARTUP_ONLY static bool IsRequest(TextView line) {
+    return Holds(line, ".REQ") && !IsCommentOrOption(line) && !Holds(line, "\\");
+}
+
+// Batch #1: the list, already open, becomes quorvix.par; without a list (an
+// empty poll) quorvix.par stays empty, so that batch #2 runs as after any
+// batch #1.
+STARTUP_ONLY static void WriteSendList(BridgeRecord& bridge, TextFile* list) {
     TextFile par;
     TextRewrite(par, SendListName);
     CheckIo("ConvertTransferList/create", SendListName);
     Text255 line;
-    while (!TextEof(list)) {
-        TextReadLine(list, line.Span());
+    while (list != nullptr && !TextEof(*list)) {
+        TextReadLine(*list, line.Span());
         CheckIo("ConvertTransferList/read", bridge.ListName);
         // An empty line names nothing: it would otherwise expand to the
-        // current directory and be sent as such. It leaves RequestName alone.
+        // current directory and be sent as such.
         if (line.Empty()) continue;
-        // Every line decides again, so a request is sent only when the list
-        // ends with it (the mailer puts it last).
-        bool request = Holds(line, ".REQ") && !IsCommentOrOption(line) && !Holds(line, "\\");
-        bridge.RequestName = request ? line.View() : TextView();
+        // The mailer lists one request per system it polls (the boss and each
+        // AKA): every one is sent, in list order, each cut to a DOS name's 12.
+        if (IsRequest(line)) {
+            if (!bridge.RequestNames.Empty()) bridge.RequestNames = bridge.RequestNames + " ";
+            bridge.RequestNames = bridge.RequestNames + BoundedString<12>(line);
+        }
         if (IsCommentOrOption(line) || Holds(line, ".REQ")) continue;
         if (!Holds(line, "\\")) line = ExpandPath(line);
         TextWriteLine(par, line);
@@ -57,6 +66,13 @@ STARTUP_ONLY static void ReadInboundDirectories(BridgeRecord& bridge, TextFile& 
 }
 
 STARTUP_ONLY void ConvertTransferList(BridgeRecord& bridge) {
+    if (bridge.FirstBatch && !bridge.ListGiven) {
+        // The mailer polls with "-w sz" and no list when it has nothing to
+        // send: HydraCom still runs, to receive.
+        LogLine("No transfer list given: nothing to send");
+        WriteSendList(bridge, nullptr);
+        return;
+    }
     LogLine(TextView("Converting parameter file: ") + bridge.ListName);
     if (bridge.ListName.Empty()) {
         // The mailer gave no "@" argument: say so rather than "Error:  not found".
@@ -68,7 +84,7 @@ STARTUP_ONLY void ConvertTransferList(BridgeRecord& bridge) {
     TextReset(list, bridge.ListName);
     CheckIo("ConvertTransferList/open", bridge.ListName);
     if (bridge.FirstBatch) {
-        WriteSendList(bridge, list);
+        WriteSendList(bridge, &list);
     } else {
         ReadInboundDirectories(bridge, list);
     }

@@ -57,6 +57,7 @@ STARTUP_ONLY void TranslateArguments(BridgeRecord& bridge) {
             bridge.FirstBatch = true;
         } else if (first == '@') {
             bridge.ListName = PickToken(argument, 2);
+            bridge.ListGiven = true;
         }
     }
 }

@@ -378,12 +378,12 @@ class FailureCases(Base):
 
     def test_hydracom_status_to_exit_code(self):
         cases = [
-            # scenario, status logged, exit code
+            # scenario, status logged, exit code: only a clean end is done
             ("exit 1", 1, 1),
             ("exit 255", 255, 1),
-            ("exit 2", 2, 0),
-            ("exit 13", 13, 0),
-            ("signal 15", None, 0),  # killed (host) or left resident (DOS): 256 or more
+            ("exit 2", 2, 1),  # HydraCom's runtime error: the session never ran
+            ("exit 13", 13, 1),
+            ("signal 15", None, 1),  # killed (host) or left resident (DOS): 256 or more
         ]
         for scenario, status, code in cases:
             with self.subTest(scenario=scenario):

@@ -320,13 +320,13 @@ class FaultCases(FaultBase):
         tree = self.session_tree(scenario=SCENARIO + ["2:signal 15"])
         before = tree.snapshot()
         results = self.run_batches(tree, [batch1(), batch2()])
-        self.assertExitCodes(results, [0, 0])
+        self.assertExitCodes(results, [0, 1])
         messages = session.log_messages(tree.read(LOG))
         status = [int(m.split()[1]) for m in messages if re.match(r"^Errorlevel: \d+$", m)]
         self.assertEqual(status[0], 0)
         self.assertGreaterEqual(status[1], 256, messages)
         self.assertEqual(messages, session.batch_messages(1, tail(send=""))
-                         + session.batch_messages(2, tail(), status=status[1]))
+                         + session.batch_messages(2, tail(), status=status[1], exit_code=1))
         self.assertNothingLost(before, tree.snapshot(), PLACED, {
             "XP\\ZMTEMP.LOG": ANY, "XP\\LOG\\QUORVIX.LOG": ANY, "XP\\HYDTEMP": None})
         self.assertLines(tree.read("XP\\ZMTEMP.LOG"), batch2_zmtemp("C:\\XP\\MAIL\\", "C:\\XP\\FILES\\"),

@@ -50,15 +50,27 @@ TEST_F(Driver, TheStartingStagesLogAndCompleteTheTailForEachBatch) {
         std::vector<std::string> arguments;
         std::string tail;
         std::string batch;
+        std::string requests = ""; // what batch #1 was given to send at once
+        std::string list = "Converting parameter file: ZMLIST";
     } cases[] = {
         {{"-c2", "-b38400", "s", "@ZMLIST"},
-         "res qvx~temp.log han hard por 2 spe 38400 rec hydtemp\\ sen ABCD0002.REQ", "1"},
+         "res qvx~temp.log han hard por 2 spe 38400 rec hydtemp\\ sen ABCD0002.REQ 0000FFFE.REQ", "1",
+         "ABCD0002.REQ 0000FFFE.REQ"},
+        // The requests are cut with the tail, and the bridge knows what was passed.
+        {{"-c2", "-b38400", "-k115200", "-k115200", "-k115200", "-k115200", "-k115200", "s", "@ZMLIST"},
+         "res qvx~temp.log han hard por 2 spe 38400 lin 115200 lin 115200 lin 115200 lin 115200 lin 115200 "
+         "rec hydtemp\\ sen ABCD0002.REQ 0",
+         "1", "ABCD0002.REQ 0"},
         // Batch #2 sends what batch #1 listed; the mailer gives no port then.
         {{"r", "@ZMLIST"}, "res qvx~temp.log han hard rec hydtemp\\ sen @quorvix.par", "2"},
+        // An empty poll: CrossPoint's mailer has nothing to send and gives no list.
+        {{"-b38400", "-nologo", "-c3F8,4", "-w", "sz"},
+         "res qvx~temp.log han hard spe 38400 por 1 rec hydtemp\\ sen ", "1", "",
+         "No transfer list given: nothing to send"},
     };
     Write("XP/XPOINT.CFG", "LOGDIR=C:\\XP\\LOGS\r\n");
     std::filesystem::create_directories(Host("XP/LOGS"));
-    Write("XP/ZMLIST", "C:\\OUT\\ABCD0001.PKT\r\nABCD0002.REQ\r\n");
+    Write("XP/ZMLIST", "C:\\OUT\\ABCD0001.PKT\r\nABCD0002.REQ\r\n0000FFFE.REQ\r\n");
     for (const Case& c : cases) {
         std::filesystem::remove_all(Host("XP/LOGS/quorvix.log"));
         StartWithArguments(c.arguments);
@@ -68,10 +80,11 @@ TEST_F(Driver, TheStartingStagesLogAndCompleteTheTailForEachBatch) {
         ConvertTransferList(bridge);
         StartBatch(bridge);
         EXPECT_EQ(Str(bridge.ProtocolArgs), c.tail);
+        EXPECT_EQ(Str(bridge.RequestNames), c.requests);
         EXPECT_EQ(Str(LogFileName), "C:\\XP\\LOGS\\quorvix.log");
         EXPECT_EQ(LogEntries("XP/LOGS/quorvix.log"),
-                  "; [Quorvix] Log File|Path to Quorvix version " QUORVIX_VERSION ": " + Str(HomeDir) +
-                      "|Converting parameter file: ZMLIST|Starting mailer session batch #" + c.batch + "|");
+                  "; [Quorvix] Log File|Path to Quorvix version " QUORVIX_VERSION ": " + Str(HomeDir) + "|" +
+                      c.list + "|Starting mailer session batch #" + c.batch + "|");
     }
     EXPECT_EQ(Str(ProtocolPath), "hydracom.exe");
 }
@@ -153,11 +166,45 @@ TEST_F(Driver, MissingHydraComEndsTheRunWith13) {
     EXPECT_FALSE(Exists("XP/ZMTEMP.LOG"));
 }
 
+TEST_F(Driver, ControlFileBesideHydraComEndsTheRunWith94BeforeItStarts) {
+    struct Case {
+        std::string protocolPath;
+        std::string controlFile;
+        std::string named;
+    } cases[] = {
+        {"hydracom.exe", "XP/HYDRACOM.CTL", "hydracom.ctl"},
+        {"C:\\HYD\\hydracom.exe", "HYD/hydracom.ctl", "C:\\HYD\\hydracom.ctl"},
+        {"C:hydracom.exe", "XP/HYDRACOM.CTL", "C:hydracom.ctl"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(Host("XP/QUORVIX.LOG"));
+        std::filesystem::remove_all(Host("XP/HYDRACOM.CTL"));
+        ProtocolPath = c.protocolPath.c_str();
+        StandIn(c.controlFile.substr(0, c.controlFile.find('/')) + "/HYDRACOM.EXE", "exit 0");
+        Write(c.controlFile, "port 1\r\n");
+        Write("XP/HYDTEMP/ABCD0001.PKT", "mail");
+        bridge.FirstBatch = true;
+        EXPECT_EXIT(RunProtocol(bridge), testing::ExitedWithCode(94), "") << c.protocolPath;
+        EXPECT_EQ(LogEntries(), "; [Quorvix] Log File|Error: " + c.named +
+                                    " would make HydraCom ignore our command line; move it out of HydraCom's "
+                                    "directory|Quorvix " QUORVIX_VERSION " terminated. Errorlevel: 94|Mailer "
+                                    "session batch #1 terminated.|");
+        EXPECT_FALSE(Exists("XP/ARGS.TXT")) << "HydraCom must not start";
+        EXPECT_EQ(Read("XP/HYDTEMP/ABCD0001.PKT"), "mail");
+    }
+}
+
 TEST_F(Driver, FinishRunMapsHydraComsStatusToTheExitCode) {
     struct Case {
         uint16_t status;
         int exitCode;
-    } cases[] = {{0, 0}, {1, 1}, {255, 1}, {2, 0}, {0x109, 0}, {256, 0}};
+    } cases[] = {
+        // Normal ends: 0 done, HydraCom's 1 a failed transfer, its 2 a runtime
+        // error (no port, no memory), 255 and the rest unknown: all but 0 fail.
+        {0, 0}, {1, 1}, {2, 1}, {255, 1}, {13, 1},
+        // Kinds in the high byte: Ctrl-Break, critical error, resident; only a
+        // resident end with 0 counts as done.
+        {0x100, 1}, {0x109, 1}, {0x200, 1}, {0x300, 0}, {0x301, 1}, {0x302, 1}};
     for (const Case& c : cases) {
         Write("XP/QVX~TEMP.LOG", "");
         std::filesystem::remove_all(Host("XP/QUORVIX.LOG"));

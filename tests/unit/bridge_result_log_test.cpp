@@ -106,7 +106,103 @@ const LineCase LineCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResultLine, testing::ValuesIn(LineCases));
 
+// The letter rule: HydraCom 1.00's "H" sent and "R" received, and the older
+// "H" received and "h" sent, told apart by the name.
+TEST(ResultLetter, DecidesSentReceivedOrFailedByLetterNameAndBatch) {
+    using K = ResultKind;
+    struct Case {
+        bool firstBatch;
+        const char* requests;
+        char letter;
+        const char* name;
+        ResultKind kind;
+    } cases[] = {
+        {false, "", 'h', "C:\\OUT\\F.PKT", K::Sent},
+        {true, "", 'h', "F.REQ", K::Sent},
+        {false, "", 'R', "ABCD0001.PKT", K::Received},
+        {true, "", 'R', "C:\\ODD\\NAME", K::Received},
+        // "H": a drive or directory in the name is a file we sent...
+        {false, "", 'H', "C:\\XP\\OUT\\ABCD0001.PKT", K::Sent},
+        {true, "", 'H', "OUT\\F.ZIP", K::Sent},
+        {false, "", 'H', "C:F.ZIP", K::Sent},
+        // ...and so, in batch #1, is a request we passed, in any case.
+        {true, "0000FFFE.REQ 00000001.REQ", 'H', "00000001.REQ", K::Sent},
+        {true, "0000fffe.req", 'H', "0000FFFE.REQ", K::Sent},
+        {true, "0000FFFE.REQ", 'H', "0000FFFE.RE", K::Received},
+        {true, "0000FFFE.REQ", 'H', "00000001.REQ", K::Received},
+        {false, "0000FFFE.REQ", 'H', "0000FFFE.REQ", K::Received},
+        // A bare name is a received file of the older letters.
+        {true, "", 'H', "ABCD0001.PKT", K::Received},
+        {false, "", 'H', "README.TXT", K::Received},
+        {false, "", 'H', "", K::Received},
+        // Every other letter is a failure, lower-case "r" too.
+        {false, "", 'r', "ABCD0001.PKT", K::Failed},
+        {true, "", 'E', "F.REQ", K::Failed},
+        {false, "", 'Z', "C:\\OUT\\F.PKT", K::Failed},
+        {false, "", '\0', "", K::Failed},
+    };
+    for (const Case& c : cases) {
+        BridgeRecord bridge{};
+        bridge.FirstBatch = c.firstBatch;
+        bridge.RequestNames = c.requests;
+        EXPECT_EQ(ResultLineKind(bridge, c.letter, c.name), c.kind)
+            << c.letter << " " << c.name << " batch #" << (c.firstBatch ? 1 : 2) << " requests " << c.requests;
+    }
+}
+
 using ResultLog = BridgeTree;
+
+TEST_F(ResultLog, HydraCom100LettersInBothBatches) {
+    // Batch #1: the requests go out, mail and a file come in.
+    Write("XP/QVX~TEMP.LOG", CrLfLines({Hydra('R', "800", "400", "0", "00000001.PKT"),
+                                        Hydra('H', "17", "9999", "0", "0000FFFE.REQ"),
+                                        Hydra('H', "12", "9999", "0", "00000001.REQ"),
+                                        Hydra('R', "900", "300", "0", "FILES.TXT")}));
+    bridge.FirstBatch = true;
+    bridge.RequestNames = "0000FFFE.REQ 00000001.REQ";
+    ConvertResultLog(bridge);
+    EXPECT_EQ(Unstamped(Read("XP/ZMTEMP.LOG")),
+              (std::vector<std::string>{"z   0000FFFE.REQ, 17 bytes, 1 s, 0 cps",
+                                        "z   00000001.REQ, 12 bytes, 1 s, 0 cps"}));
+    EXPECT_EQ(Unstamped(Read("XP/XPTEMP.LOG")),
+              (std::vector<std::string>{"Z   \xFA" "00000001.PKT, 800 bytes, 2 s, 400 cps",
+                                        "Z   \xFE" "FILES.TXT, 900 bytes, 3 s, 300 cps"}));
+
+    // Batch #2: the outgoing mail as listed, with its path.
+    Write("XP/QVX~TEMP.LOG", CrLfLines({Hydra('H', "640", "320", "0", "C:\\XP\\OUT\\00000002.MO0"),
+                                        Hydra('R', "1000", "500", "0", "0000FFFE.TU0")}));
+    bridge = BridgeRecord{};
+    bridge.MailInbound = "C:\\XP\\MAIL\\";
+    bridge.FileInbound = "C:\\XP\\FILES\\";
+    ConvertResultLog(bridge);
+    EXPECT_EQ(Unstamped(Read("XP/ZMTEMP.LOG")),
+              (std::vector<std::string>{"z   C:\\XP\\OUT\\00000002.MO0, 640 bytes, 2 s, 320 cps",
+                                        "Z   C:\\XP\\MAIL\\0000FFFE.TU0, 1000 bytes, 2 s, 500 cps",
+                                        "Z   C:\\XP\\MAIL\\00000001.PKT, 800 bytes, 2 s, 400 cps",
+                                        "Z   C:\\XP\\FILES\\FILES.TXT, 900 bytes, 3 s, 300 cps"}));
+}
+
+TEST_F(ResultLog, RedialledFirstBatchKeepsTheLinesOfFilesStillInHydTemp) {
+    // The first attempt received two files; one was taken away since.
+    Write("XP/XPTEMP.LOG", CrLfLines({"Z 01-02-03 04:05:06  \xFA" "00000001.PKT, 800 bytes, 2 s, 400 cps",
+                                      "Z 01-02-03 04:05:07  \xFE" "GONE.TXT, 9 bytes, 1 s, 0 cps",
+                                      "Z 01-02-03 04:05:08  \xFE" "README.TXT, 41 bytes, 1 s, 0 cps",
+                                      "Z no placeholder"}));
+    Write("XP/XPTEMP.OLD", "left by a crash\r\n");
+    Write("XP/HYDTEMP/00000001.PKT", "mail");
+    Write("XP/HYDTEMP/README.TXT", "text");
+    Write("XP/QVX~TEMP.LOG", CrLfLines({Hydra('R', "512", "9999", "0", "00000003.PKT")}));
+    bridge.FirstBatch = true;
+    ConvertResultLog(bridge);
+    // Its own lines come after the kept ones, which keep their stamps.
+    EXPECT_EQ(Unstamped(Read("XP/XPTEMP.LOG")),
+              (std::vector<std::string>{"Z   \xFA" "00000001.PKT, 800 bytes, 2 s, 400 cps",
+                                        "Z   \xFE" "README.TXT, 41 bytes, 1 s, 0 cps",
+                                        "Z   \xFA" "00000003.PKT, 512 bytes, 1 s, 0 cps"}));
+    EXPECT_EQ(Read("XP/XPTEMP.LOG").substr(0, 21), "Z 01-02-03 04:05:06  ");
+    EXPECT_FALSE(Exists("XP/XPTEMP.OLD"));
+    EXPECT_EQ(Read("XP/ZMTEMP.LOG"), "");
+}
 
 TEST_F(ResultLog, FirstBatchDefersReceivedFilesAndSecondBatchPlacesThemLast) {
     Write("XP/QVX~TEMP.LOG", CrLfLines({Hydra('H', "800", "400", "0", "ABCD0001.PKT"),

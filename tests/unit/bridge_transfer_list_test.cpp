@@ -11,7 +11,9 @@ namespace {
 
 using TransferList = BridgeTree;
 
-TEST_F(TransferList, FirstBatchWritesFullPathsAndKeepsALastRequest) {
+// The request rule: a line that holds ".REQ", no "\\" and is no comment or
+// option is a request; every one is sent, in list order.
+TEST_F(TransferList, FirstBatchWritesFullPathsAndKeepsEveryRequest) {
     struct Case {
         std::vector<std::string> list;
         std::vector<std::string> par;
@@ -20,10 +22,20 @@ TEST_F(TransferList, FirstBatchWritesFullPathsAndKeepsALastRequest) {
         {{"C:\\OUT\\ABCD0001.PKT", "FILE.ZIP", "ABCD0002.REQ"},
          {"C:\\OUT\\ABCD0001.PKT", "C:\\XP\\FILE.ZIP"},
          "ABCD0002.REQ"},
-        // Only a request on the last line counts.
+        // A request anywhere in the list counts.
         {{"ABCD0002.REQ", "C:\\OUT\\ABCD0001.PKT", "FILE.ZIP"},
          {"C:\\OUT\\ABCD0001.PKT", "C:\\XP\\FILE.ZIP"},
-         ""},
+         "ABCD0002.REQ"},
+        // One per system polled, the boss and each AKA, as the mailer lists them.
+        {{"C:\\OUT\\ABCD0001.PKT", "0000FFFE.REQ", "00000001.REQ", "0002FFFF.REQ"},
+         {"C:\\OUT\\ABCD0001.PKT"},
+         "0000FFFE.REQ 00000001.REQ 0002FFFF.REQ"},
+        // Eleven of them: the field holds 128 characters; the command tail cuts again.
+        {{"00000001.REQ", "00000002.REQ", "00000003.REQ", "00000004.REQ", "00000005.REQ", "00000006.REQ",
+          "00000007.REQ", "00000008.REQ", "00000009.REQ", "0000000A.REQ", "0000000B.REQ"},
+         {},
+         "00000001.REQ 00000002.REQ 00000003.REQ 00000004.REQ 00000005.REQ 00000006.REQ 00000007.REQ "
+         "00000008.REQ 00000009.REQ 0000000A.RE"},
         // A request with a directory is neither a request nor sent.
         {{"C:\\OUT\\ABCD0002.REQ"}, {}, ""},
         // Comments and options never reach quorvix.par.
@@ -31,7 +43,7 @@ TEST_F(TransferList, FirstBatchWritesFullPathsAndKeepsALastRequest) {
         // The tests are case-sensitive: a lower-case request is a file to send.
         {{"abcd0002.req"}, {"C:\\XP\\ABCD0002.REQ"}, ""},
         {{"..\\IN\\F.ZIP", "..\\G.ZIP", "C:H.ZIP"}, {"..\\IN\\F.ZIP", "..\\G.ZIP", "C:\\XP\\H.ZIP"}, ""},
-        {{"VERYLONGNAME0002.REQ"}, {}, "VERYLONGNAME"},
+        {{"VERYLONGNAME0002.REQ", "X.REQ"}, {}, "VERYLONGNAME X.REQ"},
         // Empty lines name nothing, and a trailing one keeps the request.
         {{"", "FILE.ZIP", "", "ABCD0002.REQ", ""}, {"C:\\XP\\FILE.ZIP"}, "ABCD0002.REQ"},
         {{}, {}, ""},
@@ -41,10 +53,11 @@ TEST_F(TransferList, FirstBatchWritesFullPathsAndKeepsALastRequest) {
         bridge = BridgeRecord{};
         bridge.FirstBatch = true;
         bridge.ListName = "ZMLIST";
+        bridge.ListGiven = true;
         ConvertTransferList(bridge);
         EXPECT_EQ(IoErrorLatch, 0);
         EXPECT_EQ(Read("XP/QUORVIX.PAR"), CrLfLines(c.par)) << testing::PrintToString(c.list);
-        EXPECT_EQ(Str(bridge.RequestName), c.request) << testing::PrintToString(c.list);
+        EXPECT_EQ(Str(bridge.RequestNames), c.request) << testing::PrintToString(c.list);
     }
     EXPECT_NE(LogEntries().find("|Converting parameter file: ZMLIST|"), std::string::npos);
 }
@@ -78,8 +91,30 @@ TEST_F(TransferList, SecondBatchLearnsTheInboundDirectoriesAndLeavesTheSendList)
 TEST_F(TransferList, MissingListIsLoggedAndEndsTheRunWithError2) {
     bridge.FirstBatch = true;
     bridge.ListName = "NOLIST";
+    bridge.ListGiven = true;
     EXPECT_STRICT_FAILURE(ConvertTransferList(bridge), 2, "Runtime error 002 at ConvertTransferList/open NOLIST");
     EXPECT_NE(LogEntries().find("|Error: NOLIST not found|"), std::string::npos) << LogEntries();
+    EXPECT_FALSE(Exists("XP/QUORVIX.PAR"));
+}
+
+TEST_F(TransferList, FirstBatchWithoutAListIsAnEmptyPoll) {
+    Write("XP/QUORVIX.PAR", "C:\\OUT\\LEFTOVER.PKT\r\n");
+    bridge.FirstBatch = true;
+    ConvertTransferList(bridge);
+    EXPECT_EQ(IoErrorLatch, 0);
+    EXPECT_EQ(Read("XP/QUORVIX.PAR"), "");
+    EXPECT_EQ(Str(bridge.RequestNames), "");
+    EXPECT_EQ(LogEntries(), "; [Quorvix] Log File|No transfer list given: nothing to send|");
+}
+
+TEST_F(TransferList, AnEmptyListNameOrASecondBatchWithoutAListStaysError2) {
+    for (bool given : {true, false}) {
+        bridge = BridgeRecord{};
+        bridge.FirstBatch = given;
+        bridge.ListGiven = given;
+        EXPECT_STRICT_FAILURE(ConvertTransferList(bridge), 2, "Runtime error 002 at ConvertTransferList/open");
+        EXPECT_NE(LogEntries().find("|Error: no transfer list given|"), std::string::npos) << LogEntries();
+    }
     EXPECT_FALSE(Exists("XP/QUORVIX.PAR"));
 }
 
