@@ -113,7 +113,7 @@ class DosFatDisk(faults.FaultBase, unittest.TestCase):
         received file stays where it is, with the records of the session."""
         par = "A:\\XP\\QUORVIX.PAR"
         sent = result_lines(1, "h", 100)
-        received = result_lines(1, "H", 100)
+        received = result_lines(1, "R", 100)  # HydraCom 1.00: received, whatever the name
         qvx_size = sum(len(line) for line in sent) + 2 * 70  # "line" words and two "recv" lines
         cases = [
             # name, batch #1 list, scenario, clusters in use before the output
