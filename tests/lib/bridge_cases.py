@@ -170,10 +170,12 @@ class SessionCases(Base):
         tree = mail_tree(self, ["C:\\XP\\OUT\\00000002.MO0"],
                          ["C:\\XP\\FILES\\", "-fmx:C:\\XP\\MAIL\\"], [
             "1:recv FIXT\\PKT2.BIN ABCD0002.PKT",
-            "1:fail FIXT\\BIG.BIN BIGFILE.ZIP",
+            "1:fail FIXT\\HUGE.BIN BIGFILE.ZIP",
+            "1:fail FIXT\\BIG.BIN SMALL.ZIP",  # under 1 KB received: HydraCom deletes it
             "2:send",
             "2:recv FIXT\\BUNDLE2.BIN 0000FFFE.SA1",
         ])
+        tree.write("XP\\FIXT\\HUGE.BIN", fixture("BIG.BIN") * 2)
         tree.write("XP\\MAIL\\ABCD0002.PKT", b"older packet")
         tree.write("XP\\MAIL\\ABCD0002.PK1", b"oldest packet")
 
@@ -187,10 +189,10 @@ class SessionCases(Base):
         }, "mail inbound")
         self.assertEqual(tree.listing("XP\\FILES"), {}, "file inbound")
         # The broken reception stays where HydraCom left it, and so does HYDTEMP.
-        self.assertEqual(tree.listing("XP\\HYDTEMP"), {
-            "BAD-XFER.000": fixture("BIG.BIN")[:1000],
-            "BAD-XFER.LOG": b"BIGFILE.ZIP 1000 BAD-XFER.000\r\n",
-        }, "HYDTEMP after batch #2")
+        left = tree.listing("XP\\HYDTEMP")
+        self.assertEqual(sorted(left), ["BAD-XFER.000", "BAD-XFER.LOG"], "HYDTEMP after batch #2")
+        self.assertEqual(left["BAD-XFER.000"], fixture("BIG.BIN"))
+        self.assertRegex(left["BAD-XFER.LOG"], rb"^BIGFILE.ZIP BAD-XFER.000 4002 [0-7]+\r\n$")
         self.assertLines(tree.read("XP\\ZMTEMP.LOG"), [
             f"z {T}  C:\\XP\\OUT\\00000002.MO0, 640 bytes, 1 s, 0 cps",
             f"Z {T}  C:\\XP\\MAIL\\0000FFFE.SA1, 3000 bytes, 1 s, 0 cps",

@@ -1,44 +1,68 @@
 // A stand-in for HydraCom, for the bridge's end-to-end tests. Tests copy it
 // into a CrossPoint tree as HYDRACOM.EXE; the bridge starts it there as it
-// would start the real program.
+// would start the real program. By default it behaves as HydraCom 1.00 does,
+// as far as the bridge can see; the letters of older HydraComs are an option.
 //
-// It takes HydraCom's command tail (words cut to three letters, any case;
-// unknown words are ignored):
-//   res FILE   han hard   por N   spe N   lin N   fif N   rec DIR   sen [FILE | @LIST ...]
-// and, in place of a Hydra session, acts out a scenario:
+// Start-up, as HydraCom 1.00's:
+// - HYDRACOM.CTL beside the program: the command line is ignored, nothing is
+//   sent or received, no result log is written; the run ends with 0.
+// - HYDRACOM.CFG beside the program is read before the command line: its
+//   lines hold the same words ("por 3", "spe 38400"); ";" starts a comment.
+// - The command line: every word upper-cased, a keyword known by its first
+//   three letters: RES FILE, HAN X, POR N, SPE N (or BAU N), LIN N, REC DIR
+//   ("\" added unless DIR ends in "\", "/" or ":"; neither checked nor
+//   created), SEN followed by file specs and @lists, all to the end. Any other
+//   word is reported as unknown and skipped, one word at a time (so "fif 14"
+//   costs two reports). Without RES, DSZLOG names the result log.
 //
-// 1. It appends the command tail it was given, its words joined by one blank,
-//    as one line to HYDTAIL.TXT in the current directory: two runs, two lines.
-// 2. It creates the result log named by "res" when it is missing; result lines
-//    are appended to it, one per finished file, in the order the scenario gives.
-// 3. It runs the scenario file named by the environment variable HYDSCEN, or
-//    HYDSCEN.TXT in the current directory: one command a line, words separated
-//    by blanks; empty lines and lines beginning with ";" are skipped. A line
-//    beginning with "1:" applies only to a run whose send clause names no
-//    "@list" (the bridge's batch #1), one beginning with "2:" only to a run
-//    that sends from an "@list" (batch #2); other lines apply to every run.
-//    Without a scenario file the stand-in sends its files and ends with 0.
+// Besides, it appends the command tail it was given, as given, its words
+// joined by one blank, as one line to HYDTAIL.TXT in the current directory
+// (two runs, two lines), and it creates the result log when it is missing.
 //
+// What is sent: each file spec, on the command line or as the first word of
+// a list line, upper-cased; "*" and "?" are expanded (hidden and system files
+// are skipped); a leading "^" deletes the file after it was sent, "#" cuts it
+// to nothing. A list is read as HydraCom 1.00 reads it: in pieces of at most
+// 199 characters (the rest of a longer line is the next entry), text after
+// ";" a comment, words split at blanks, tabs and Ctrl-Z, blank pieces
+// skipped; more than 50 words in a piece end the run with status 2. Missing
+// files and lists are reported and skipped.
+//
+// In place of a Hydra session it acts out a scenario: the file named by the
+// environment variable HYDSCEN, or HYDSCEN.TXT in the current directory, one
+// command a line, words separated by blanks; empty lines and lines beginning
+// with ";" are skipped. A line beginning with "1:" applies only to a run
+// whose send clause names no "@list" (the bridge's batch #1), one beginning
+// with "2:" only to a run that sends from an "@list" (batch #2); other lines
+// apply to every run. Without a scenario file it sends its files and ends.
+//
+//    letters older | letters 1.00
+//        The status letters of what follows: HydraCom 1.00's "R" received and
+//        "H" sent (the default), or the older "H" received and "h" sent.
 //    recv SRC NAME [CPS [ERRORS]]
-//        Receives a byte-for-byte copy of SRC as NAME into the receive
-//        directory, the way HydraCom does: written as BAD-XFER.nnn first and
-//        renamed when complete; when NAME exists there, the extension counts
-//        up (X.PKT becomes X.PK0, FILE becomes FILE.000). Then an "H" line
-//        with the final name. CPS defaults to 9999 (no measurable time),
-//        ERRORS to 0.
+//        Receives a byte-for-byte copy of SRC as NAME (upper-cased) into the
+//        receive directory, the way HydraCom does: written as BAD-XFER.nnn
+//        first and renamed when complete; when NAME exists there, the
+//        extension counts up (X.PKT becomes X.PK0, FILE becomes FILE.000).
+//        Then a result line with the final name. CPS defaults to 9999 (no
+//        measurable time), 0 for an empty file; ERRORS to 0. A missing
+//        receive directory: the file is skipped, with no line.
 //    fail SRC NAME [LETTER]
 //        A reception of NAME that breaks off halfway: BAD-XFER.nnn with the
-//        first half of SRC stays in the receive directory, and a line
-//        "NAME BYTES BAD-XFER.nnn" goes to BAD-XFER.LOG there. HydraCom writes
-//        no result line for it; with LETTER the stand-in writes one anyway,
-//        with that status letter.
+//        first half of SRC. A .PKT or .REQ, or a part under 1024 bytes, is
+//        deleted; otherwise it stays and "NAME BAD-XFER.nnn SIZE TIME" (SRC's
+//        size, its DOS date and time in octal) goes to BAD-XFER.LOG there.
+//        HydraCom writes no result line for it; with LETTER the stand-in
+//        writes one anyway, with that status letter.
 //    send [LETTER [CPS [ERRORS]]]
-//        Sends every file of the send clause; an @list holds one entry a line,
-//        text after ";" is a comment, blank entries are skipped. One line per
-//        file that exists, with its size and its path as given in upper case;
-//        LETTER defaults to "h". Missing files and lists are skipped.
+//        Sends every file of the send clause: one result line each, with its
+//        size and its spec as given, upper-cased; LETTER defaults to the
+//        dialect's "sent" letter.
+//    drop N      the link breaks during our N-th file (counted over the run):
+//                no line for it, nothing more is sent, status 1.
+//    noport      HydraCom's runtime error (no COM port): ends at once with 2.
 //    line TEXT   appends TEXT to the result log as it stands.
-//    exit N      the exit status (0 unless given).
+//    exit N      the exit status (0 unless given or set by "drop").
 //    signal N    ends abnormally instead of exiting (standin_end.h): on the
 //                host by signal N, on DOS resident with exit code N.
 //    nores       leaves no result log behind (the file is deleted at the end).
@@ -63,11 +87,10 @@
 //                stand-in's own block, when the run ends resident
 //                ("signal"), else DOS frees it (DOS only).
 //
-// Result lines have the layout of HydraCom 1.00, with the status letters the
-// bridge reads (H received, h sent, anything else a failure):
+// Result lines have the layout of HydraCom 1.00:
 //   "%c %6ld %5u bps %4ld cps %s errors     0 1024 %s -1"
 // letter, bytes, line speed ("lin", else "spe", else 0), characters per
-// second, errors, name.
+// second, errors (HydraCom 1.00 always writes 0), name.
 #include "common/common.h"
 #include "platform.h"
 #include "standin_end.h"
@@ -81,6 +104,11 @@ static BoundedString<10> LineSpeed = "0";
 static uint16_t FirstSendArgument;   // the first argument after "sen"; 0 without "sen"
 static bool SendsFromList;           // an "@list" follows "sen"
 static uint16_t ExitStatus;
+static char ReceivedLetter = 'R';    // HydraCom 1.00's letters; "letters older": H and h
+static char SentLetter = 'H';
+static uint16_t DropAt;              // "drop N": the link breaks during our N-th file
+static uint16_t FilesStarted;        // our files begun in this run
+static bool Dropped;
 static bool EndsAbnormally;
 static uint8_t AbnormalNumber;
 static bool KeepsResultLog = true;
@@ -93,6 +121,7 @@ static Text255 FromPath;   // paths of the file operation at hand
 static Text255 ToPath;
 static Text255 Number;     // LongToText's result
 static uint8_t CopyBuffer[2048];
+static DosFindData Found;  // the entry a wildcard or a time stamp came from
 
 // ---- Text ------------------------------------------------------------------
 
@@ -284,7 +313,21 @@ static void WriteResult(char letter, int32_t bytes, TextView cps, TextView error
     AppendLineTo(ResultLog, Line);
 }
 
-static void Receive(TextView source, TextView name, TextView cps, TextView errors) {
+// HydraCom neither checks nor creates its receive directory: a file for a
+// directory that is not there is skipped.
+static bool ReceiveDirMissing() {
+    if (ReceiveDir.Empty()) return false;
+    char last = ReceiveDir.At(ReceiveDir.length);
+    if (last == ':') return false;
+    Line = TextView(ReceiveDir.chars, static_cast<uint8_t>(ReceiveDir.length - 1));
+    if (Line.Empty() || Line.At(Line.length) == ':' || EntryExists(Line)) return false;
+    Say("Receive directory not found, file skipped: ", ReceiveDir);
+    return true;
+}
+
+static void Receive(TextView source, TextView givenName, TextView cps, TextView errors) {
+    if (ReceiveDirMissing()) return;
+    BoundedString<12> name = UpperCase(givenName);
     BoundedString<12> partial;
     BoundedString<12> final;
     FreeBadXferName(partial);
@@ -294,57 +337,171 @@ static void Receive(TextView source, TextView name, TextView cps, TextView error
     RenameFile(FromPath, ToPath);
     CheckIo("Receive/rename", ToPath);
     Say("Received ", final, " bytes: ", LongToText(bytes));
-    WriteResult('H', bytes, Or(cps, "9999"), Or(errors, "0"), final);
+    WriteResult(ReceivedLetter, bytes, Or(cps, bytes == 0 ? "0" : "9999"), Or(errors, "0"), final);
 }
 
-static void FailReception(TextView source, TextView name, TextView letter) {
+static void AddOctal(Text255& line, uint32_t value) {
+    char digits[11];
+    unsigned count = 0;
+    do {
+        digits[10 - count++] = static_cast<char>('0' + (value & 7));
+        value >>= 3;
+    } while (value != 0);
+    Add(line, TextView(digits + 11 - count, static_cast<uint8_t>(count)));
+}
+
+static bool EndsWith(TextView text, TextView tail) {
+    return text.length >= tail.length && Copy(text, text.length - tail.length + 1, tail.length) == tail;
+}
+
+// HydraCom keeps a broken reception to resume it in a later session, but not
+// a packet or request, nor less than 1 KB of anything.
+static void FailReception(TextView source, TextView givenName, TextView letter) {
+    if (ReceiveDirMissing()) return;
+    BoundedString<12> name = UpperCase(givenName);
     BoundedString<12> partial;
     FreeBadXferName(partial);
     Join(FromPath, ReceiveDir, partial);
-    int32_t bytes = CopyFile(source, FromPath, SizeOf(source) / 2);
-    Join(Line, name, " ", LongToText(bytes), " ");
-    Add(Line, partial);
-    Join(ToPath, ReceiveDir, "BAD-XFER.LOG");
-    AppendLineTo(ToPath, Line);
-    Say("Reception aborted, kept as ", partial, ": ", name);
+    int32_t size = SizeOf(source);
+    int32_t bytes = CopyFile(source, FromPath, size / 2);
+    if (bytes < 1024 || EndsWith(name, ".PKT") || EndsWith(name, ".REQ")) {
+        DeleteFile(FromPath);
+        CheckIo("FailReception/delete", FromPath);
+        Say("Reception aborted, deleted: ", name);
+    } else {
+        uint32_t stamp = 0;
+        if (DosFindFirst(ToCText(source).chars, 0, Found) == 0) {
+            stamp = static_cast<uint32_t>(Found.date) << 16 | Found.time;
+        }
+        Join(Line, name, " ", partial, " ");
+        Add(Line, LongToText(size));
+        AddChar(Line, ' ');
+        AddOctal(Line, stamp);
+        Join(ToPath, ReceiveDir, "BAD-XFER.LOG");
+        AppendLineTo(ToPath, Line);
+        Say("Reception aborted, kept as ", partial, ": ", name);
+    }
     if (letter.length > 0) WriteResult(letter.chars[0], bytes, "9999", "0", name);
 }
 
-static void SendFile(TextView path, char letter, TextView cps, TextView errors) {
+// One of our files. Path is upper case; Mode is '^' (delete after sending),
+// '#' (cut to nothing after sending) or 0.
+static void SendFile(TextView path, char mode, char letter, TextView cps, TextView errors) {
+    if (Dropped) return;
     if (!FileExists(path)) {
         Say("Not found, not sent: ", path);
         return;
     }
+    if (++FilesStarted == DropAt) {
+        Say("Link lost, transfer aborted: ", path);
+        Dropped = true;
+        ExitStatus = 1;
+        return;
+    }
     int32_t bytes = SizeOf(path);
     Say("Sent ", path, " bytes: ", LongToText(bytes));
-    FromPath = UpperCase(path);
-    WriteResult(letter, bytes, cps, errors, FromPath);
+    WriteResult(letter, bytes, cps, errors, path);
+    if (mode == '^') {
+        DeleteFile(path);
+    } else if (mode == '#') {
+        BinaryFile file;
+        BinaryCreate(file, path);
+        BinaryClose(file);
+    }
+    IoResult();
 }
 
+// A file spec: "^" or "#" in front, "*" and "?" expanded in its last part.
+static void SendSpec(TextView given, char letter, TextView cps, TextView errors) {
+    static BoundedString<79> spec;
+    spec = UpperCase(given);
+    char mode = spec.At(1) == '^' || spec.At(1) == '#' ? spec.At(1) : 0;
+    if (mode != 0) Delete(spec.Span(), 1, 1);
+    if (Pos("*", spec) == 0 && Pos("?", spec) == 0) {
+        SendFile(spec, mode, letter, cps, errors);
+        return;
+    }
+    unsigned dir = spec.length;
+    while (dir > 0 && spec.chars[dir - 1] != '\\' && spec.chars[dir - 1] != ':') --dir;
+    static BoundedString<79> path;
+    // Find-next's state lives in Found, so the matches are gathered first as
+    // they come and each sent before the next search step touches Found.
+    for (uint16_t error = DosFindFirst(ToCText(spec).chars, 0, Found); error == 0;
+         error = DosFindNext(Found)) {
+        path = TextView(spec.chars, static_cast<uint8_t>(dir));
+        path = path + UpperCase(TextView(Found.name));
+        DosFindData keep = Found;
+        SendFile(path, mode, letter, cps, errors);
+        Found = keep;
+    }
+}
+
+// Our files run from word Start to word End of the piece (0-based offsets).
+static void SendPiece(TextView piece, char letter, TextView cps, TextView errors) {
+    unsigned words = 0;
+    unsigned first = 0;
+    unsigned firstEnd = 0;
+    for (unsigned i = 0; i < piece.length;) {
+        char c = piece.chars[i];
+        if (c == ' ' || c == '\t' || c == '\x1A' || c == '\r' || c == '\n') {
+            ++i;
+            continue;
+        }
+        unsigned end = i;
+        while (end < piece.length && piece.chars[end] != ' ' && piece.chars[end] != '\t' &&
+               piece.chars[end] != '\x1A' && piece.chars[end] != '\r' && piece.chars[end] != '\n') {
+            ++end;
+        }
+        if (words++ == 0) {
+            first = i;
+            firstEnd = end;
+        }
+        i = end;
+    }
+    if (words > 50) {
+        Say("Too many words on a line of the send list");
+        ExitProgram(2);
+    }
+    if (words > 0) SendSpec(Copy(piece, first + 1, firstEnd - first), letter, cps, errors);
+}
+
+// The list in pieces of at most 199 characters, each ending after a line
+// feed or when full; ";" starts a comment up to the piece's end.
 static void SendList(TextView listName, char letter, TextView cps, TextView errors) {
+    BinaryFile list;
     if (!FileExists(listName)) {
         Say("Send list not found: ", listName);
         return;
     }
-    TextFile list;
-    TextReset(list, listName);
+    BinaryOpen(list, listName, OpenRead);
     CheckIo("SendList/open", listName);
-    while (!TextEof(list)) {
-        BoundedString<200> entry;
-        TextReadLine(list, entry.Span());
+    static uint8_t buffer[512];
+    static char piece[199];
+    unsigned length = 0;
+    bool comment = false;
+    for (;;) {
+        uint16_t got = BinaryRead(list, buffer, sizeof buffer);
         CheckIo("SendList/read", listName);
-        uint8_t comment = Pos(";", entry);
-        if (comment > 0) entry.length = static_cast<uint8_t>(comment - 1);
-        BoundedString<200> path = Trim(entry);
-        if (!path.Empty()) SendFile(path, letter, cps, errors);
+        for (uint16_t i = 0; i < got; ++i) {
+            char c = static_cast<char>(buffer[i]);
+            if (c == ';') comment = true;
+            piece[length++] = comment ? ' ' : c;
+            if (c == '\n' || length == sizeof piece) {
+                SendPiece(TextView(piece, static_cast<uint8_t>(length)), letter, cps, errors);
+                length = 0;
+                comment = false;
+            }
+        }
+        if (got == 0) break;
     }
-    TextClose(list);
+    if (length > 0) SendPiece(TextView(piece, static_cast<uint8_t>(length)), letter, cps, errors);
+    BinaryClose(list);
     CheckIo("SendList/close", listName);
 }
 
 static void SendAll(TextView letter, TextView cps, TextView errors) {
     if (FirstSendArgument == 0) return;
-    char status = letter.length > 0 ? letter.chars[0] : 'h';
+    char status = letter.length > 0 ? letter.chars[0] : SentLetter;
     BoundedString<10> rate = Or(cps, "9999");
     BoundedString<10> count = Or(errors, "0");
     for (uint16_t i = FirstSendArgument; i <= ArgumentCount(); ++i) {
@@ -352,9 +509,9 @@ static void SendAll(TextView letter, TextView cps, TextView errors) {
         ArgumentInto(i, argument);
         if (argument.At(1) == '@') {
             TextView listName(argument.chars + 1, static_cast<uint8_t>(argument.length - 1));
-            SendList(listName, status, rate, count);
+            SendList(UpperCase(listName), status, rate, count);
         } else {
-            SendFile(argument, status, rate, count);
+            SendSpec(argument, status, rate, count);
         }
     }
 }
@@ -417,6 +574,15 @@ static void RunCommand(TextView line) {
         FailReception(Words[1], Words[2], Words[3]);
     } else if (command == "SEND") {
         SendAll(Words[1], Words[2], Words[3]);
+    } else if (command == "LETTERS") {
+        bool older = UpperCase(Words[1]) == "OLDER";
+        ReceivedLetter = older ? 'H' : 'R';
+        SentLetter = older ? 'h' : 'H';
+    } else if (command == "DROP") {
+        DropAt = static_cast<uint16_t>(TextToLong(Words[1]));
+    } else if (command == "NOPORT") {
+        Say("No COM port");
+        ExitProgram(2);
     } else if (command == "LINE") {
         if (!ResultLog.Empty()) AppendLineTo(ResultLog, Rest);
     } else if (command == "EXIT") {
@@ -473,6 +639,57 @@ static void RunScenario() {
 
 // ---- Command tail --------------------------------------------------------------
 
+static BoundedString<10> Speed;
+static BoundedString<10> ShownSpeed;
+
+// The receive directory as HydraCom takes it: a "\" added unless it ends in
+// "\", "/" or ":".
+static void SetReceiveDir(TextView dir) {
+    ReceiveDir = dir;
+    char last = ReceiveDir.At(ReceiveDir.length);
+    if (!ReceiveDir.Empty() && last != '\\' && last != '/' && last != ':') ReceiveDir = ReceiveDir + "\\";
+}
+
+// One keyword with the word after it (empty when there is none), both upper
+// case; returns whether the value was taken. An unknown word is reported and
+// skipped alone.
+static bool TakeOption(TextView word, TextView value) {
+    BoundedString<3> key = word;
+    if (key == "RES") {
+        ResultLog = value;
+    } else if (key == "REC") {
+        SetReceiveDir(value);
+    } else if (key == "SPE" || key == "BAU") {
+        Speed = value;
+    } else if (key == "LIN") {
+        ShownSpeed = value;
+    } else if (key != "POR" && key != "HAN") {
+        Say("Unknown commandline parameter: ", word);
+        return false;
+    }
+    return true;
+}
+
+// HYDRACOM.CFG beside the program, read before the command line.
+static void ReadConfiguration(TextView fileName) {
+    if (!FileExists(fileName)) return;
+    TextFile file;
+    TextReset(file, fileName);
+    CheckIo("ReadConfiguration/open", fileName);
+    while (!TextEof(file)) {
+        TextReadLine(file, Line.Span());
+        CheckIo("ReadConfiguration/read", fileName);
+        uint8_t comment = Pos(";", Line);
+        if (comment > 0) Line.length = static_cast<uint8_t>(comment - 1);
+        Line = UpperCase(Line);
+        WordInto(Line, 1, FromPath);
+        WordInto(Line, 2, ToPath);
+        if (!FromPath.Empty()) TakeOption(FromPath, ToPath);
+    }
+    TextClose(file);
+    CheckIo("ReadConfiguration/close", fileName);
+}
+
 static void ReadCommandTail() {
     uint16_t count = ArgumentCount();
     Line = TextView();
@@ -483,39 +700,38 @@ static void ReadCommandTail() {
     }
     AppendLineTo("HYDTAIL.TXT", Line);
 
-    BoundedString<10> speed;
-    BoundedString<10> line;
     for (uint16_t i = 1; i <= count; ++i) {
         ArgumentInto(i, FromPath);
-        BoundedString<3> key = UpperCase(FromPath);
-        ArgumentInto(static_cast<uint16_t>(i + 1), ToPath);
-        if (key == "SEN") {
+        FromPath = UpperCase(FromPath);
+        if (BoundedString<3>(FromPath) == "SEN") {
             FirstSendArgument = static_cast<uint16_t>(i + 1);
             for (uint16_t j = FirstSendArgument; j <= count; ++j) {
-                ArgumentInto(j, FromPath);
-                if (FromPath.At(1) == '@') SendsFromList = true;
+                ArgumentInto(j, ToPath);
+                if (ToPath.At(1) == '@') SendsFromList = true;
             }
             break;
         }
-        if (key == "RES") {
-            ResultLog = ToPath;
-        } else if (key == "REC") {
-            ReceiveDir = AddBackslash(ToPath);
-        } else if (key == "SPE") {
-            speed = ToPath;
-        } else if (key == "LIN") {
-            line = ToPath;
-        } else if (key != "POR" && key != "FIF" && key != "HAN") {
-            continue; // an unknown word takes no value
-        }
-        ++i;
+        ToPath = TextView();
+        if (i < count) ArgumentInto(static_cast<uint16_t>(i + 1), ToPath);
+        if (TakeOption(FromPath, UpperCase(ToPath))) ++i;
     }
-    if (!speed.Empty()) LineSpeed = speed;
-    if (!line.Empty()) LineSpeed = line;
+    if (ResultLog.Empty()) ResultLog = UpperCase(EnvironmentValue("DSZLOG"));
+    if (!Speed.Empty()) LineSpeed = Speed;
+    if (!ShownSpeed.Empty()) LineSpeed = ShownSpeed;
 }
 
 void ProgramMain() {
     WriteLine("HydraCom stand-in");
+    static BoundedString<79> besideUs;
+    besideUs = OwnDirectory() + "HYDRACOM.CTL";
+    if (FileExists(besideUs)) {
+        // HydraCom then runs as that file says and ignores its command line.
+        AppendLineTo("HYDTAIL.TXT", "HYDRACOM.CTL found: command line ignored");
+        Say("HYDRACOM.CTL found: command line ignored");
+        ExitProgram(0);
+    }
+    besideUs = OwnDirectory() + "HYDRACOM.CFG";
+    ReadConfiguration(besideUs);
     ReadCommandTail();
     if (!ResultLog.Empty() && !FileExists(ResultLog)) {
         TextFile file;
