@@ -65,17 +65,18 @@ void TranslateArguments(BridgeRecord& bridge);
 void ConvertTransferList(BridgeRecord& bridge);
 // bridge_driver.cpp. Completes the command tail (" rec hydtemp\ sen ..."),
 // notes whether the inbound directories are CrossPoint's own and logs the
-// batch's start.
+// batch's start. Batch #1 keeps an earlier xptemp.log's lines
+// (KeepEarlierDeferredLines). HYDRACOM.CTL beside HydraCom (it would ignore
+// its command line): logged, EndRun, exit 94; nothing else is touched.
 void StartBatch(BridgeRecord& bridge);
 // protocol_run.cpp. Batch #1 creates HYDTEMP (tolerant). Runs HydraCom with
 // ProtocolArgs, which creates qvx~temp.log and receives into HYDTEMP; sets
-// ProtocolStatus. HydraCom missing: logged, EndRun, exit 13; HYDRACOM.CTL
-// beside it (HydraCom would ignore its command line): logged, EndRun, exit 94.
+// ProtocolStatus. HydraCom missing: logged, EndRun, exit 13.
 void RunProtocol(BridgeRecord& bridge);
 // result_log.cpp. Reads and deletes qvx~temp.log (missing: logged, error 2);
 // creates zmtemp.log. Batch #1 creates xptemp.log with the received files'
-// lines, after those of an earlier batch #1 (a redial) whose files are still
-// in HYDTEMP, and overwrites MailInbound and FileInbound with placeholders;
+// lines, after those KeepEarlierDeferredLines kept, and overwrites
+// MailInbound and FileInbound with placeholders;
 // batch #2 reads, merges and deletes it (missing: error 2).
 void ConvertResultLog(BridgeRecord& bridge);
 // inbound_placement.cpp, batch #2 only. Deletes quorvix.par (missing: error
@@ -83,6 +84,10 @@ void ConvertResultLog(BridgeRecord& bridge);
 // (tolerant). A file that cannot be placed stays in HYDTEMP and is logged;
 // after the rest the first such failure ends the run (its error, or 99).
 void PlaceInboundFiles(BridgeRecord& bridge);
+// result_log.cpp, start-up of batch #1. A redial: xptemp.log of an earlier
+// batch #1 keeps the lines whose files are still in HYDTEMP (by way of
+// xptemp.old); ConvertResultLog then adds its own after them.
+void KeepEarlierDeferredLines();
 // bridge_driver.cpp. Maps ProtocolStatus to ExitCode (StatusExitCode), calls
 // EndRun and exits with ExitCode unless it is 0.
 void FinishRun(BridgeRecord& bridge);

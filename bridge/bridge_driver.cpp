@@ -103,6 +103,23 @@ STARTUP_ONLY void StartUp(BridgeRecord& bridge) {
     WriteLine(TextView("Logfile:") + LogFileName);
 }
 
+// HYDRACOM.CTL in HydraCom's directory puts HydraCom into a mode driven by
+// that file: it ignores its whole command line and writes no result log. A
+// HydraCom that is not there at all is RunProtocol's to report.
+STARTUP_ONLY static void RefuseControlFile(BridgeRecord& bridge) {
+    if (!FileExists(ProtocolPath)) return;
+    unsigned cut = ProtocolPath.length;
+    while (cut > 0 && ProtocolPath.chars[cut - 1] != '\\' && ProtocolPath.chars[cut - 1] != ':') --cut;
+    Text255 control = TextView(ProtocolPath.chars, static_cast<uint8_t>(cut));
+    Add(control, "hydracom.ctl");
+    if (!FileExists(control)) return;
+    LogLine(TextView("Error: ") + control +
+            " would make HydraCom ignore our command line; move it out of HydraCom's directory");
+    bridge.ExitCode = ExitControlFile;
+    EndRun(bridge);
+    ExitProgram(ExitControlFile);
+}
+
 STARTUP_ONLY void StartBatch(BridgeRecord& bridge) {
     if (!bridge.FirstBatch) {
         bridge.MailInboundIsCrossPoint = IsCrossPointDirectory(bridge.MailInbound);
@@ -121,6 +138,8 @@ STARTUP_ONLY void StartBatch(BridgeRecord& bridge) {
         bridge.ProtocolArgs = bridge.ProtocolArgs + " rec " RECEIVE_DIR_ARGUMENT " sen @" SEND_LIST_NAME;
     }
     LogLine(TextView("Starting mailer session batch #") + BatchLabel[bridge.FirstBatch]);
+    RefuseControlFile(bridge);
+    if (bridge.FirstBatch) KeepEarlierDeferredLines();
 }
 
 // Termination kind in the high byte: 0 normal, 1 Ctrl-Break, 2 critical

@@ -5,25 +5,6 @@
 
 #include "platform.h"
 
-// HYDRACOM.CTL in HydraCom's directory puts HydraCom into a mode driven by
-// that file: it ignores its whole command line and writes no result log.
-// Message gets "Error: " and that file's name; true when it is there.
-static bool ControlFileBeside(Text255& message) {
-    unsigned cut = ProtocolPath.length;
-    while (cut > 0 && ProtocolPath.chars[cut - 1] != '\\' && ProtocolPath.chars[cut - 1] != ':') --cut;
-    message = TextView("Error: ");
-    Add(message, TextView(ProtocolPath.chars, static_cast<uint8_t>(cut)));
-    Add(message, "hydracom.ctl");
-    return FileExists(Copy(message, 8, 255));
-}
-
-// Ends the run before HydraCom starts: the mailer's files and HYDTEMP stay.
-[[noreturn]] static void EndBeforeProtocol(BridgeRecord& bridge, uint16_t code) {
-    bridge.ExitCode = code;
-    EndRun(bridge);
-    ExitProgram(code);
-}
-
 void RunProtocol(BridgeRecord& bridge) {
     // Batch #2 receives into the directory batch #1 made. A failed creation
     // is not ours to report: HydraCom then receives wherever "hydtemp\" leads.
@@ -35,18 +16,14 @@ void RunProtocol(BridgeRecord& bridge) {
         Add(message, ProtocolPath);
         Add(message, " not found.");
         LogLine(message);
-        EndBeforeProtocol(bridge, ExitNoProtocol);
-    }
-    Text255 message;
-    if (ControlFileBeside(message)) {
-        Add(message, " would make HydraCom ignore our command line; move it out of HydraCom's directory");
-        LogLine(message);
-        EndBeforeProtocol(bridge, ExitControlFile);
+        bridge.ExitCode = ExitNoProtocol;
+        EndRun(bridge);
+        ExitProgram(ExitNoProtocol);
     }
 
     ConsoleClear();
     WriteLineEnd();
-    message = TextView("Executing: ");
+    Text255 message = TextView("Executing: ");
     Add(message, ProtocolPath);
     Add(message, " ");
     Add(message, bridge.ProtocolArgs);

@@ -56,28 +56,19 @@ static uint16_t TransferSeconds(int32_t byteCount, int16_t cps) {
     return static_cast<uint16_t>(byteCount / cps);
 }
 
-static char UpperChar(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-static bool SameNameAnyCase(TextView a, TextView b) {
-    if (a.length != b.length) return false;
-    for (uint8_t i = 0; i < a.length; ++i) {
-        if (UpperChar(a.chars[i]) != UpperChar(b.chars[i])) return false;
-    }
-    return true;
-}
-
-// Batch #1: Name is one of the requests HydraCom was given (RequestNames,
-// blank-separated).
+// Batch #1: Name is, in any case, one of the requests HydraCom was given
+// (RequestNames, blank-separated).
 static bool IsPassedRequest(const BridgeRecord& bridge, TextView name) {
-    if (!bridge.FirstBatch || name.length == 0) return false;
+    if (!bridge.FirstBatch) return false;
     TextView requests = bridge.RequestNames;
     for (int n = 1;; ++n) {
         TextView word = WordOf(requests, n);
         // WordOf reads a last one-character word as empty; no request is that short.
         if (word.length == 0) return false;
-        if (SameNameAnyCase(word, name)) return true;
+        if (word.length != name.length) continue;
+        uint8_t i = 0;
+        while (i < name.length && UpCase(word.chars[i]) == UpCase(name.chars[i])) ++i;
+        if (i == name.length) return true;
     }
 }
 
@@ -153,8 +144,9 @@ static void FillPlaceholder(const BridgeRecord& bridge, TextView line, Text255& 
     if (filled.length > 254) filled.length = 254;
 }
 
-// The received file a deferred line names: from its placeholder to the ",".
-static void DeferredFileName(TextView line, Text255& name) {
+// The received file a deferred line names, in HYDTEMP: from its placeholder
+// to the ",".
+STARTUP_ONLY static void DeferredFileName(TextView line, Text255& name) {
     int at = Pos(FileInboundMark, line);
     if (at == 0) at = Pos(MailInboundMark, line);
     name = TextView();
@@ -165,26 +157,40 @@ static void DeferredFileName(TextView line, Text255& name) {
     Add(name, Copy(rest, 1, comma == 0 ? 255 : comma - 1));
 }
 
-// A redial: the mailer runs batch #1 again after a failed one. What the
+// A redial: after a failed batch #1 the mailer runs batch #1 again. What the
 // earlier attempt received still lies in HYDTEMP and is placed by batch #2,
-// so its lines stay, first; lines of files that are gone are dropped.
-static void KeepEarlierDeferredLines(TextFile& deferred, Text255& line, Text255& name) {
+// so its lines stay in xptemp.log, first; lines of files that are gone are
+// dropped. Done before HydraCom runs, which only adds to HYDTEMP.
+STARTUP_ONLY void KeepEarlierDeferredLines() {
     static constexpr TextView EarlierName(EARLIER_DEFERRED_LOG_NAME);
+    if (!FileExists(DeferredLogName)) return;
+    // One a crash left behind would stand in the rename's way.
+    DeleteFile(EarlierName);
+    IoResult();
+    RenameFile(DeferredLogName, EarlierName);
+    CheckIo("KeepEarlierDeferredLines/rename", DeferredLogName);
     TextFile earlier;
+    TextFile deferred;
     TextReset(earlier, EarlierName);
-    CheckIo("ConvertResultLog/open", EarlierName);
+    CheckIo("KeepEarlierDeferredLines/open", EarlierName);
+    TextRewrite(deferred, DeferredLogName);
+    CheckIo("KeepEarlierDeferredLines/create", DeferredLogName);
+    Text255 line;
+    Text255 name;
     while (!TextEof(earlier)) {
         TextReadLine(earlier, line.Span());
-        CheckIo("ConvertResultLog/read", EarlierName);
+        CheckIo("KeepEarlierDeferredLines/read", EarlierName);
         DeferredFileName(line, name);
         if (name.Empty() || !FileExists(name)) continue;
         TextWriteLine(deferred, line);
-        CheckIo("ConvertResultLog/write", DeferredLogName);
+        CheckIo("KeepEarlierDeferredLines/write", DeferredLogName);
     }
     TextClose(earlier);
-    CheckIo("ConvertResultLog/close", EarlierName);
+    CheckIo("KeepEarlierDeferredLines/close", EarlierName);
+    TextClose(deferred);
+    CheckIo("KeepEarlierDeferredLines/close", DeferredLogName);
     DeleteFile(EarlierName);
-    CheckIo("ConvertResultLog/delete", EarlierName);
+    CheckIo("KeepEarlierDeferredLines/delete", EarlierName);
 }
 
 void ConvertResultLog(BridgeRecord& bridge) {
@@ -201,17 +207,13 @@ void ConvertResultLog(BridgeRecord& bridge) {
     Text255 line;
     Text255 converted;
     if (bridge.FirstBatch) {
-        bool earlier = FileExists(DeferredLogName);
-        if (earlier) {
-            // One a crash left behind would stand in the rename's way.
-            DeleteFile(EARLIER_DEFERRED_LOG_NAME);
-            IoResult();
-            RenameFile(DeferredLogName, EARLIER_DEFERRED_LOG_NAME);
-            CheckIo("ConvertResultLog/rename", DeferredLogName);
+        // What an earlier batch #1 left (KeepEarlierDeferredLines) stays first.
+        if (FileExists(DeferredLogName)) {
+            TextAppend(deferred, DeferredLogName);
+        } else {
+            TextRewrite(deferred, DeferredLogName);
         }
-        TextRewrite(deferred, DeferredLogName);
         CheckIo("ConvertResultLog/create", DeferredLogName);
-        if (earlier) KeepEarlierDeferredLines(deferred, line, converted);
         bridge.FileInbound = FileInboundMark;
         bridge.MailInbound = MailInboundMark;
     } else {

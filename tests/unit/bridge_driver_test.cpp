@@ -167,6 +167,7 @@ TEST_F(Driver, MissingHydraComEndsTheRunWith13) {
 }
 
 TEST_F(Driver, ControlFileBesideHydraComEndsTheRunWith94BeforeItStarts) {
+    Write("XP/XPTEMP.LOG", "Z 01-02-03 04:05:06  \xFA" "GONE.PKT, 1 bytes, 1 s, 0 cps\r\n");
     struct Case {
         std::string protocolPath;
         std::string controlFile;
@@ -183,13 +184,15 @@ TEST_F(Driver, ControlFileBesideHydraComEndsTheRunWith94BeforeItStarts) {
         StandIn(c.controlFile.substr(0, c.controlFile.find('/')) + "/HYDRACOM.EXE", "exit 0");
         Write(c.controlFile, "port 1\r\n");
         Write("XP/HYDTEMP/ABCD0001.PKT", "mail");
+        bridge = BridgeRecord{};
         bridge.FirstBatch = true;
-        EXPECT_EXIT(RunProtocol(bridge), testing::ExitedWithCode(94), "") << c.protocolPath;
-        EXPECT_EQ(LogEntries(), "; [Quorvix] Log File|Error: " + c.named +
+        EXPECT_EXIT(StartBatch(bridge), testing::ExitedWithCode(94), "") << c.protocolPath;
+        EXPECT_EQ(LogEntries(), "; [Quorvix] Log File|Starting mailer session batch #1|Error: " + c.named +
                                     " would make HydraCom ignore our command line; move it out of HydraCom's "
                                     "directory|Quorvix " QUORVIX_VERSION " terminated. Errorlevel: 94|Mailer "
                                     "session batch #1 terminated.|");
         EXPECT_FALSE(Exists("XP/ARGS.TXT")) << "HydraCom must not start";
+        EXPECT_EQ(Read("XP/XPTEMP.LOG"), "Z 01-02-03 04:05:06  \xFA" "GONE.PKT, 1 bytes, 1 s, 0 cps\r\n");
         EXPECT_EQ(Read("XP/HYDTEMP/ABCD0001.PKT"), "mail");
     }
 }

@@ -193,6 +193,7 @@ TEST_F(ResultLog, RedialledFirstBatchKeepsTheLinesOfFilesStillInHydTemp) {
     Write("XP/HYDTEMP/README.TXT", "text");
     Write("XP/QVX~TEMP.LOG", CrLfLines({Hydra('R', "512", "9999", "0", "00000003.PKT")}));
     bridge.FirstBatch = true;
+    KeepEarlierDeferredLines();
     ConvertResultLog(bridge);
     // Its own lines come after the kept ones, which keep their stamps.
     EXPECT_EQ(Unstamped(Read("XP/XPTEMP.LOG")),

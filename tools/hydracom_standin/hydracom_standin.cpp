@@ -33,7 +33,9 @@
 // command a line, words separated by blanks; empty lines and lines beginning
 // with ";" are skipped. A line beginning with "1:" applies only to a run
 // whose send clause names no "@list" (the bridge's batch #1), one beginning
-// with "2:" only to a run that sends from an "@list" (batch #2); other lines
+// with "2:" only to a run that sends from an "@list" (batch #2), one
+// beginning with "@N:" only to the N-th run in this directory (as counted by
+// the lines of HYDTAIL.TXT: a redialled batch #1 is run 2); other lines
 // apply to every run. Without a scenario file it sends its files and ends.
 //
 //    letters older | letters 1.00
@@ -109,6 +111,7 @@ static char SentLetter = 'H';
 static uint16_t DropAt;              // "drop N": the link breaks during our N-th file
 static uint16_t FilesStarted;        // our files begun in this run
 static bool Dropped;
+static uint16_t RunNumber;           // this run's line in HYDTAIL.TXT
 static bool EndsAbnormally;
 static uint8_t AbnormalNumber;
 static bool KeepsResultLog = true;
@@ -629,6 +632,11 @@ static void RunScenario() {
             if ((line.At(1) == '2') != SendsFromList) continue;
             Delete(line.Span(), 1, 2);
         }
+        uint8_t colon = Pos(":", line);
+        if (line.At(1) == '@' && colon > 2) {
+            if (TextToLong(Copy(line, 2, colon - 2)) != RunNumber) continue;
+            Delete(line.Span(), 1, colon);
+        }
         line = Trim(line);
         if (line.Empty() || line.At(1) == ';') continue;
         RunCommand(line);
@@ -699,6 +707,14 @@ static void ReadCommandTail() {
         Add(Line, FromPath);
     }
     AppendLineTo("HYDTAIL.TXT", Line);
+    TextFile tails;
+    TextReset(tails, "HYDTAIL.TXT");
+    CheckIo("ReadCommandTail/open", "HYDTAIL.TXT");
+    while (!TextEof(tails)) {
+        TextReadLine(tails, Line.Span());
+        ++RunNumber;
+    }
+    TextClose(tails);
 
     for (uint16_t i = 1; i <= count; ++i) {
         ArgumentInto(i, FromPath);

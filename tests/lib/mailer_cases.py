@@ -1,0 +1,192 @@
+"""Whole mail sessions driven by the mailer stand-in (tools/mailer_standin/),
+which starts QUORVIX.EXE as CrossPoint's Fido mailer does and writes down
+what CrossPoint concludes: which outgoing files count as sent (and are
+deleted) or are kept, which received files it imports, which requests it
+considers fulfilled. Shared by the host form (tests/e2e) and the DOS form
+(tests/dosbox, on DOSBox and FreeDOS).
+
+Every case runs twice, against a HydraCom stand-in with HydraCom 1.00's
+result letters (R received, H sent) and with the older ones (H received,
+h sent): CrossPoint must conclude the same from both.
+"""
+
+import os
+import shutil
+
+import dosbox
+import hostrun
+import session
+from parallel import run_all
+
+SESSION = [
+    "; the point's session with its boss",
+    "baud 38400",
+    "port 3F8,4",
+    "send C:\\XP\\OUT\\00000002.MO0",
+    "request 0000FFFE.REQ",
+    "files C:\\XP\\FILES\\",
+    "mail C:\\XP\\MAIL\\",
+]
+EMPTY_POLL = [line for line in SESSION if not line.startswith(("send", "request"))]
+AKAS = SESSION + ["request 00000001.REQ", "request 0002FFFF.REQ"]
+REQUESTED = {"0000FFFE.REQ": ["FILES"], "00000001.REQ": ["NODELIST"], "0002FFFF.REQ": ["ALLFILES ; an AKA's"]}
+
+SEND = "send pass: -b38400 -nologo -c3F8,4 sz @zmtemp.par"
+POLL = "send pass: -b38400 -nologo -c3F8,4 -w sz"
+RECEIVE = "receive pass: -b38400 -nologo -c3F8,4 rz -o3 -ti300 @zmtemp.par"
+OUT = "C:\\XP\\OUT\\00000002.MO0"
+KEPT = ["outgoing kept " + OUT, "request not sent 0000FFFE.REQ", "session failed"]
+
+
+class Case:
+    def __init__(self, name, settings, scenario, conclusion, code=0, control_file=False):
+        self.name = name
+        self.settings = settings      # SESSION.TXT for the mailer stand-in
+        self.scenario = scenario      # HYDSCEN.TXT for the HydraCom stand-in
+        self.conclusion = conclusion  # RESULT.TXT, line for line
+        self.code = code              # the mailer stand-in's exit code
+        self.control_file = control_file  # HYDRACOM.CTL beside HydraCom
+
+
+CASES = [
+    Case("a whole session", SESSION, [
+        "1:recv FIXT\\PKT1.BIN 00000001.PKT 400",
+        "1:send",
+        "1:recv FIXT\\README.BIN FILES",
+        "2:recv FIXT\\BUNDLE2.BIN 0000FFFE.TU0",
+        "2:send",
+    ], ["connect 1", SEND, "sent 0000FFFE.REQ", "send pass ended: 0", RECEIVE,
+        "received C:\\XP\\MAIL\\0000FFFE.TU0", "received " + OUT, "received C:\\XP\\MAIL\\00000001.PKT",
+        "received C:\\XP\\FILES\\FILES", "receive pass ended: 0",
+        "outgoing sent " + OUT, "request sent 0000FFFE.REQ", "import C:\\XP\\MAIL\\0000FFFE.TU0",
+        "import C:\\XP\\MAIL\\00000001.PKT", "import C:\\XP\\FILES\\FILES", "requested FILES received",
+        "session done"]),
+    # Nothing to send: "-w sz" without a list, and the mail still comes in.
+    Case("an empty poll", EMPTY_POLL, [
+        "1:recv FIXT\\PKT1.BIN 00000001.PKT",
+        "send",
+        "2:recv FIXT\\NOTES.BIN NOTES.ZIP",
+    ], ["connect 1", POLL, "send pass ended: 0", RECEIVE, "received C:\\XP\\FILES\\NOTES.ZIP",
+        "received C:\\XP\\MAIL\\00000001.PKT", "receive pass ended: 0", "import C:\\XP\\FILES\\NOTES.ZIP",
+        "import C:\\XP\\MAIL\\00000001.PKT", "session done"]),
+    # One request per system polled: the boss and two AKAs.
+    Case("requests for the boss and its AKAs", AKAS, [
+        "1:send",
+        "1:recv FIXT\\README.BIN FILES",
+        "1:recv FIXT\\NOTES.BIN NODELIST",
+        "2:send",
+    ], ["connect 1", SEND, "sent 0000FFFE.REQ", "sent 00000001.REQ", "sent 0002FFFF.REQ",
+        "send pass ended: 0", RECEIVE, "received " + OUT, "received C:\\XP\\FILES\\FILES",
+        "received C:\\XP\\FILES\\NODELIST", "receive pass ended: 0", "outgoing sent " + OUT,
+        "request sent 0000FFFE.REQ", "request sent 00000001.REQ", "request sent 0002FFFF.REQ",
+        "import C:\\XP\\FILES\\FILES", "import C:\\XP\\FILES\\NODELIST", "requested FILES received",
+        "requested NODELIST received", "requested ALLFILES not received", "session done"]),
+    # The link breaks while the request goes out: the mail is kept.
+    Case("carrier lost in batch #1", SESSION, [
+        "1:recv FIXT\\PKT1.BIN 00000001.PKT",
+        "drop 1",
+        "send",
+    ], ["connect 1", SEND, "send pass ended: 1", "carrier lost"] + KEPT, code=1),
+    # The link breaks while the mail goes out in batch #2: CrossPoint counts
+    # it as sent all the same (and deletes it); what came in is imported.
+    Case("carrier lost in batch #2", SESSION, [
+        "1:send",
+        "1:recv FIXT\\PKT1.BIN 00000001.PKT",
+        "2:recv FIXT\\BUNDLE2.BIN 0000FFFE.TU0",
+        "2:drop 1",
+        "2:send",
+    ], ["connect 1", SEND, "sent 0000FFFE.REQ", "send pass ended: 0", RECEIVE,
+        "received C:\\XP\\MAIL\\0000FFFE.TU0", "received C:\\XP\\MAIL\\00000001.PKT", "receive pass ended: 1",
+        "receive error", "outgoing sent " + OUT, "request sent 0000FFFE.REQ",
+        "import C:\\XP\\MAIL\\0000FFFE.TU0", "import C:\\XP\\MAIL\\00000001.PKT",
+        "requested FILES not received", "session done"]),
+    # HydraCom's runtime error (no COM port): a session that never ran.
+    Case("HydraCom's status 2", SESSION, ["1:noport"],
+         ["connect 1", SEND, "send pass ended: 1", "carrier lost"] + KEPT, code=1),
+    # The first call breaks after two files came in; the redial's batch #1
+    # must not lose them.
+    Case("a redial", SESSION + ["connects 3"], [
+        "@1:recv FIXT\\PKT1.BIN 00000001.PKT",
+        "@1:recv FIXT\\README.BIN README.TXT",
+        "@1:exit 1",
+        "@2:recv FIXT\\PKT2.BIN 00000003.PKT",
+        "1:send",
+        "2:send",
+    ], ["connect 1", SEND, "sent 0000FFFE.REQ", "send pass ended: 1", "carrier lost",
+        "connect 2", SEND, "sent 0000FFFE.REQ", "send pass ended: 0", RECEIVE, "received " + OUT,
+        "received C:\\XP\\MAIL\\00000001.PKT", "received C:\\XP\\FILES\\README.TXT",
+        "received C:\\XP\\MAIL\\00000003.PKT", "receive pass ended: 0", "outgoing sent " + OUT,
+        "request sent 0000FFFE.REQ", "import C:\\XP\\MAIL\\00000001.PKT", "import C:\\XP\\FILES\\README.TXT",
+        "import C:\\XP\\MAIL\\00000003.PKT", "requested FILES not received", "session done"]),
+    # HYDRACOM.CTL would make HydraCom ignore its command line.
+    Case("HYDRACOM.CTL beside HydraCom", SESSION, ["send"],
+         ["connect 1", SEND, "send pass ended: 94", "carrier lost"] + KEPT, code=1, control_file=True),
+]
+
+DIALECTS = {"HydraCom 1.00": [], "older letters": ["letters older"]}
+
+
+def mailer_program(form):
+    if form == "host":
+        return hostrun.host_program("mailer-standin")
+    return dosbox.dos_program("MAILSTAN.EXE")
+
+
+def lay_out(form, case, dialect):
+    tree = session.lay_out(form)
+    shutil.copyfile(mailer_program(form), tree.path("XP\\MAILSTAN.EXE"))
+    os.chmod(tree.path("XP\\MAILSTAN.EXE"), 0o755)
+    for name in ("PKT1.BIN", "PKT2.BIN", "BUNDLE2.BIN", "NOTES.BIN", "README.BIN"):
+        tree.copy_fixture("XP\\FIXT\\" + name, name)
+    tree.copy_fixture("XP\\OUT\\00000002.MO0", "OUTMAIL.BIN")
+    for name, lines in REQUESTED.items():
+        tree.write("XP\\" + name, lines)
+    for directory in ("XP\\MAIL", "XP\\FILES", "XP\\LOG"):
+        tree.mkdir(directory)
+    tree.write("XP\\SESSION.TXT", case.settings)
+    tree.write("XP\\HYDSCEN.TXT", DIALECTS[dialect] + case.scenario)
+    if case.control_file:
+        tree.write("XP\\HYDRACOM.CTL", ["; HydraCom's own session control"])
+    return tree
+
+
+def run_mailer(form, tree, timeout=300):
+    """Runs the mailer stand-in in C:\\XP: (exit code or None, console)."""
+    if form == "host":
+        result = hostrun.run(tree.root, tree.path("XP"), tree.path("XP\\MAILSTAN.EXE"),
+                             ["SESSION.TXT", "RESULT.TXT"], timeout=timeout)
+        return result.exit_code, result.console + result.stderr.decode("cp437")
+    run = dosbox.run(tree.root, ["cd \\XP", "C:\\XP\\MAILSTAN.EXE SESSION.TXT RESULT.TXT > C:\\_OUT.TXT", "cd \\"],
+                     timeout=timeout)
+    console = tree.read("_OUT.TXT") or b""
+    tree.path("_OUT.TXT").unlink(missing_ok=True)
+    return run.errorlevel, console.decode("cp437")
+
+
+class MailerSessionCases:
+    form = None
+
+    def test_what_crosspoint_concludes(self):
+        runs = [(case, dialect) for case in CASES for dialect in DIALECTS]
+        trees = [lay_out(self.form, case, dialect) for case, dialect in runs]
+        for tree in trees:
+            self.addCleanup(shutil.rmtree, tree.root, True)
+        results = run_all([lambda t=tree: run_mailer(self.form, t) for tree in trees])
+        for (case, dialect), tree, (code, console) in zip(runs, trees, results):
+            with self.subTest(case=case.name, dialect=dialect):
+                conclusion = session.text_lines(tree.read("XP\\RESULT.TXT") or b"")
+                self.assertEqual(conclusion, case.conclusion, f"what CrossPoint concludes; console:\n{console}")
+                self.assertEqual(code, case.code, console)
+                # What counts as sent is deleted; what is kept stays as it was.
+                kept = tree.read("XP\\OUT\\00000002.MO0")
+                if "outgoing sent " + OUT in conclusion:
+                    self.assertIsNone(kept)
+                else:
+                    self.assertEqual(kept, (session.FIXTURES / "OUTMAIL.BIN").read_bytes())
+                self.assertFalse(tree.exists("XP\\ZMTEMP.PAR"), "the mailer deletes its lists")
+                if case.control_file:
+                    self.assertFalse(tree.exists("XP\\HYDTAIL.TXT"), "HydraCom must not run")
+                if case.name == "carrier lost in batch #1":
+                    # What came in waits in HYDTEMP for the next session.
+                    self.assertEqual(tree.listing("XP\\HYDTEMP"),
+                                     {"00000001.PKT": (session.FIXTURES / "PKT1.BIN").read_bytes()})
