@@ -72,7 +72,7 @@ class Distribution(unittest.TestCase):
         ]:
             self.assertIn(message, manual)
         # Every errorlevel of the bridge and the DOS errors users meet most.
-        for code in ("0", "1", "13", "97", "98", "99"):
+        for code in ("0", "1", "13", "94", "97", "98", "99"):
             self.assertRegex(manual, r"\n +%s +\S" % code)
         for error in ("2", "3", "5", "17", "39"):
             self.assertRegex(manual, r"\n +%s  [A-Z]" % error)

@@ -190,3 +190,37 @@ class MailerSessionCases:
                     # What came in waits in HYDTEMP for the next session.
                     self.assertEqual(tree.listing("XP\\HYDTEMP"),
                                      {"00000001.PKT": (session.FIXTURES / "PKT1.BIN").read_bytes()})
+
+
+def demonstrate(form, name, dialect="HydraCom 1.00"):
+    """Runs the case Name as a demonstration and shows what happened: the
+    mailer's settings, what CrossPoint concludes, the activity log and
+    where the files are."""
+    case = next(c for c in CASES if c.name == name)
+    tree = lay_out(form, case, dialect)
+    try:
+        code, _ = run_mailer(form, tree)
+        for title, path in (("The mailer's settings (SESSION.TXT)", "XP\\SESSION.TXT"),
+                            ("What the HydraCom stand-in does (HYDSCEN.TXT)", "XP\\HYDSCEN.TXT"),
+                            ("HydraCom's command lines", "XP\\HYDTAIL.TXT"),
+                            (f"What CrossPoint concludes (mailer exit code {code})", "XP\\RESULT.TXT"),
+                            ("The activity log", "XP\\LOG\\QUORVIX.LOG")):
+            print(f"\n== {title}")
+            for line in (tree.read(path) or b"(missing)\r\n").decode("cp437").split("\r\n"):
+                if line:
+                    print("   " + line)
+        for directory in ("XP\\OUT", "XP\\MAIL", "XP\\FILES", "XP\\HYDTEMP"):
+            listing = tree.listing(directory)
+            shown = "(no such directory)" if listing is None else ", ".join(sorted(listing)) or "(empty)"
+            print(f"\n== {directory}: {shown}")
+    finally:
+        shutil.rmtree(tree.root, True)
+
+
+if __name__ == "__main__":
+    # python3 tests/lib/mailer_cases.py [host|dos] [CASE NAME]: one session as
+    # a demonstration (QUORVIX_BUILD names the build).
+    import sys
+
+    demonstrate(sys.argv[1] if len(sys.argv) > 1 else "dos",
+                sys.argv[2] if len(sys.argv) > 2 else "a whole session")
