@@ -35,17 +35,37 @@ Text255 NthWord(TextView r, int n) {
     return Text255(WordOf(r, n));
 }
 
-// Packets (".PKT") and bundles (".MO0" ... ".SUZ") are mail; the tests are
-// exact and case-sensitive. A name without "." is judged by its first
-// characters.
-static bool IsMail(TextView name) {
-    int dot = Pos(".", name);
-    if (Copy(name, dot + 1, 3) == TextView("PKT")) return true;
-    TextView day = Copy(name, dot + 1, 2);
-    for (const BoundedString<2>& entry : DayTable) {
-        if (day == entry) return true;
+// The deferred lines of batch #1: "Z " and the stamp, two blanks, then the
+// placeholder; the name follows it.
+static constexpr int PlaceholderAt = 22;
+
+// A received file's name with its directory in front, into Line. Mail
+// (".PKT", ".MO0" ... ".SUZ") or not, as the placement decides (IsMailName).
+// Batch #1 puts the placeholder. Batch #2 comes after the placement and says
+// where the file really is: in its inbound directory; still in HYDTEMP, kept
+// back, a failure with that path; or, missing from both, a failure under its
+// bare name. A failure turns the line's "Z" into "E".
+// Out of line: its frame stays small enough for short addresses on DOS.
+__attribute__((noinline)) static void AddReceivedPath(const BridgeRecord& bridge, TextView name, Text255& line) {
+    TextView dir = IsMailName(name) ? bridge.MailInbound : bridge.FileInbound;
+    if (bridge.FirstBatch) {
+        Add(line, dir);
+        Add(line, name);
+        return;
     }
-    return false;
+    Text255 path = TextView(RECEIVE_DIR "\\");
+    Add(path, name);
+    if (!FileExists(path)) {
+        path = dir;
+        Add(path, name);
+        if (FileExists(path)) {
+            Add(line, path);
+            return;
+        }
+        path = name;
+    }
+    line.chars[0] = 'E';
+    Add(line, path);
 }
 
 // Seconds = ByteCount / Cps, kept to 16 bits. The one quotient that does
@@ -67,8 +87,11 @@ __attribute__((noinline)) static void ConvertResultLine(const BridgeRecord& brid
     AddDateAndTime(line);
     Add(line, "  ");
     TextView word = WordOf(r, 11);
-    if (status[0] == 'Z') Add(line, IsMail(word) ? bridge.MailInbound : bridge.FileInbound);
-    Add(line, word);
+    if (status[0] == 'Z') {
+        AddReceivedPath(bridge, word, line);
+    } else {
+        Add(line, word);
+    }
     Add(line, ", ");
 
     word = WordOf(r, 2);
@@ -97,21 +120,20 @@ __attribute__((noinline)) static void ConvertResultLine(const BridgeRecord& brid
     }
 }
 
-// Batch #2: puts the inbound directories where batch #1 left placeholders.
+// Batch #2: puts the received file's path where batch #1 left its
+// placeholder, right after the stamp (a name may hold FEh or FAh itself).
 // The text is built as Insert and Delete would build it: at 255 with the
-// placeholder still in, which then goes.
+// placeholder still in, which then goes. A line without a placeholder there
+// stays as it is.
 static void FillPlaceholder(const BridgeRecord& bridge, TextView line, Text255& filled) {
-    int at = Pos(FileInboundMark, line);
-    TextView dir = bridge.FileInbound;
-    if (at == 0) {
-        at = Pos(MailInboundMark, line);
-        dir = bridge.MailInbound;
-    }
+    char mark = line.length >= PlaceholderAt ? line.chars[PlaceholderAt - 1] : '\0';
     filled = line;
-    if (at == 0) return;
-    filled = Copy(line, 1, at - 1);
-    Add(filled, dir);
-    Add(filled, Copy(line, at + 1, 255));
+    if (mark != FileInboundMark.chars[0] && mark != MailInboundMark.chars[0]) return;
+    int end = PlaceholderAt + 1;
+    while (end <= line.length && line.chars[end - 1] != ',' && line.chars[end - 1] != ' ') ++end;
+    filled = Copy(line, 1, PlaceholderAt - 1);
+    AddReceivedPath(bridge, Copy(line, PlaceholderAt + 1, end - PlaceholderAt - 1), filled);
+    Add(filled, Copy(line, end, 255));
     if (filled.length > 254) filled.length = 254;
 }
 

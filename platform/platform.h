@@ -117,6 +117,15 @@ uint16_t DosGetAttributes(const char* path, uint8_t& attributes);
 // without directory and extension) rather than a file. DOS asks the open
 // handle; the host knows DOS's device names.
 bool DosIsDevice(const char* path);
+// Sets the attributes of Path (read-only, hidden, system, archive).
+uint16_t DosSetAttributes(const char* path, uint8_t attributes);
+// The name that every spelling of Path shares, to tell whether two spellings
+// name one directory: on DOS 3 and later the one DOS itself resolves a path
+// to (INT 21h AH=60h: drive and full path, "/" taken as "\", "." and ".."
+// gone, SUBST and JOIN drives seen through, upper case), on the host the
+// host's real path written as a DOS path. Out holds 128 characters. Before
+// DOS 3 the call is missing: 1.
+uint16_t DosTrueName(const char* path, char* out);
 
 // Current drive, 1 = A:, 3 = C:.
 uint8_t DosCurrentDrive();

@@ -294,6 +294,12 @@ def converting(batch, status=0, tail_text=None):
     return session.batch_messages(batch, tail_text, status=status)[:6]
 
 
+def placing(batch, status=0, tail_text=None):
+    """The entries of batch #2 up to the placement, which comes before the
+    conversion: its "Left in HYDTEMP" entries come here."""
+    return converting(batch, status, tail_text)[:5]
+
+
 class FailureCases(Base):
     def test_missing_list(self):
         tree = simple_tree(self)
@@ -370,11 +376,11 @@ class FailureCases(Base):
         self.assertEqual(tree.listing("XP\\MAIL"), taken, "no inbound file may be lost or changed")
         self.assertEqual(tree.listing("XP\\HYDTEMP"), {"00000009.PKT": fixture("PKT2.BIN")})
         self.assertLines(tree.read("XP\\ZMTEMP.LOG"),
-                         [f"Z {T}  C:\\XP\\MAIL\\00000009.PKT, 512 bytes, 1 s, 0 cps"], "zmtemp.log")
+                         [f"E {T}  HYDTEMP\\00000009.PKT, 512 bytes, 1 s, 0 cps"], "zmtemp.log")
         # The log says which file stayed and why, and how the run ended.
-        self.assertLog(tree, session.batch_messages(1, tail(send="")) + converting(2) + [
+        self.assertLog(tree, session.batch_messages(1, tail(send="")) + placing(2) + [
             "Left in HYDTEMP: 00000009.PKT (no free name to keep the older file)",
-            f"Quorvix {session.VERSION} terminated. Errorlevel: 99"])
+            "Converting log files", f"Quorvix {session.VERSION} terminated. Errorlevel: 99"])
 
     def test_hydracom_status_to_exit_code(self):
         cases = [
