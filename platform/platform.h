@@ -181,7 +181,16 @@ inline constexpr uint8_t SwapRefused = 3;   // no XMS, and the swap file could n
 // image cannot come back the program ends there: it says why on the console
 // and exits with one of the codes below. Only a program that releases its
 // start-up code may call it (platform/sections.h).
+//
+// Whatever the program did, the current drive and directory are ours again
+// when it returns, and every interrupt vector that the program changed and
+// left pointing into memory DOS has freed (where our memory comes back) is
+// set back to its value before the start, before any of that memory is
+// written (DosRestoredVectors says which).
 uint16_t DosExecSwapped(const char* path, const char* tail, uint16_t& status, uint8_t& swap);
+// The vectors the last DosExecSwapped set back: bit N % 8 of Vectors[N / 8]
+// (32 bytes) for INT N. None on the host.
+void DosRestoredVectors(uint8_t* vectors);
 inline constexpr uint16_t ExitSwapNoMemory = 97; // the block could not grow, no other was free
 inline constexpr uint16_t ExitSwapDamaged = 98;  // the copy came back short or changed
 

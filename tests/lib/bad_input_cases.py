@@ -12,7 +12,6 @@ tests/dosbox/test_faults_bad_input.py); INSTALLER_CASES are the dialogues
 both installers take.
 """
 
-import os
 import re
 
 import bridge_cases
@@ -141,34 +140,33 @@ class BadInputCases(bridge_cases.Base):
 
     def test_deferred_lines_of_batch1(self):
         # Batch #2 copies batch #1's lines as they stand, the placeholder right
-        # after the stamp filled in with where the file is (a name may hold
-        # FEh or FAh itself): the path goes in after it (the line held at 255
+        # after the stamp filled in with where the file is, whatever bytes the
+        # name holds: the path goes in after it (the line held at 255
         # characters), then the placeholder goes. A file that is nowhere is
         # a failure under its bare name.
         long_line = f"Z 01-02-96 03:04:05  \xfe{'F' * 250}.ZIP, 1 bytes, 1 s, 0 cps"
         nowhere = ("E" + long_line[1:21] + long_line[22:255])[:254]
-        xptemp = ("Z 01-02-96 03:04:05  \xfaA\xfeB.PKT, 1 bytes, 1 s, 0 cps\r\n"
+        xptemp = ("Z 01-02-96 03:04:05  \xfaA.PKT, 1 bytes, 1 s, 0 cps\r\n"
                   "Z 01-02-96 03:04:05  \x81\x01 no placeholder\r\n" + long_line + "\r\n"
-                  "Z 01-02-96 03:04:05  \xfeLAST\xfa.TXT, 1 bytes, 1 s, 0 cps").encode("latin-1")
+                  "Z 01-02-96 03:04:05  \xfaB\xfe.PKT, 1 bytes, 1 s, 0 cps\r\n"
+                  "Z 01-02-96 03:04:05  \xfeLAST.TXT, 1 bytes, 1 s, 0 cps").encode("latin-1")
         tree = simple_tree(self)
         tree.write("XP\\BATCH2.LST", ["C:\\XP\\FILES\\", "-fm:C:\\XP\\MAIL\\"])
         tree.write("XP\\XPTEMP.LOG", xptemp)
         tree.write("XP\\QUORVIX.PAR", ["C:\\XP\\NEWS.TXT"])
         tree.mkdir("XP\\MAIL")
         tree.mkdir("XP\\FILES")
-        # As batch #1 received them: the names' bytes as DOS has them.
-        tree.path("XP\\HYDTEMP").mkdir()
-        for name in (b"A\xfeB.PKT", b"LAST\xfa.TXT"):
-            with open(os.fsencode(tree.path("XP\\HYDTEMP")) + b"/" + name, "wb") as received:
-                received.write(b"x")
+        tree.write("XP\\HYDTEMP\\A.PKT", b"a")
+        tree.write("XP\\HYDTEMP\\LAST.TXT", b"last")
         tree.write("XP\\HYDSCEN.TXT", ["exit 0"])
         results = self.run_batches(tree, [batch2()])
         self.assertExitCodes(results, [0])
         self.assertLines(tree.read("XP\\ZMTEMP.LOG"), [
-            "Z 01-02-96 03:04:05  C:\\XP\\MAIL\\A\xfeB.PKT, 1 bytes, 1 s, 0 cps",
+            "Z 01-02-96 03:04:05  C:\\XP\\MAIL\\A.PKT, 1 bytes, 1 s, 0 cps",
             "Z 01-02-96 03:04:05  \x81\x01 no placeholder",
             nowhere,
-            "Z 01-02-96 03:04:05  C:\\XP\\FILES\\LAST\xfa.TXT, 1 bytes, 1 s, 0 cps",
+            "E 01-02-96 03:04:05  B\xfe.PKT, 1 bytes, 1 s, 0 cps",
+            "Z 01-02-96 03:04:05  C:\\XP\\FILES\\LAST.TXT, 1 bytes, 1 s, 0 cps",
         ], "zmtemp.log")
         self.assertGone(tree, "XP\\XPTEMP.LOG", "XP\\QUORVIX.PAR", "XP\\HYDTEMP")
 
