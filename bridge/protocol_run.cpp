@@ -11,7 +11,7 @@
 static void LogRestoredVectors() {
     uint8_t vectors[32];
     DosRestoredVectors(vectors);
-    Text255 message = TextView("Interrupt vectors HydraCom left pointing into freed memory, set back:");
+    Text255 message = TextView("Interrupt vectors set back after HydraCom:");
     uint8_t empty = message.length;
     for (unsigned n = 0; n < 256; ++n) {
         if ((vectors[n / 8] & (1u << (n % 8))) == 0) continue;

@@ -422,7 +422,7 @@ CROSSPOINT_FILES = ["QUORVIX.EXE", "XP-FM.EXE", "HYDRACOM.EXE", "XPOINT.CFG", "Z
 class TrustCases(Base):
     # How a list may name CrossPoint's directory, C:\XP.
     CROSSPOINT_WRITINGS = [["C:\\XP\\"], [".\\"], ["c:\\xp"], ["C:\\XP"], ["; no directory"],
-                           ["C:\\XP\\FILES\\..\\"]]
+                           ["C:\\XP\\FILES\\..\\"], ["C:\\XP/"], ["\\xp/files/../"]]
 
     def test_crosspoint_directory_as_download_directory(self):
         # However the list names CrossPoint's directory, nothing received
@@ -467,6 +467,13 @@ class TrustCases(Base):
                 messages = session.log_messages(tree.read(LOG))
                 for name in left:
                     self.assertIn(f"Left in HYDTEMP: {name}", messages)
+                # zmtemp.log reports each of them where it is, as a failure.
+                zmtemp = session.text_lines(tree.read("XP\\ZMTEMP.LOG"))
+                for name in left:
+                    self.assertTrue([line for line in zmtemp if re.match(session.pattern(
+                        f"E {T}  HYDTEMP\\{name}, 20 bytes, 1 s, 0 cps"), line)], f"{name} in zmtemp.log:\n{zmtemp}")
+                self.assertEqual(len([line for line in zmtemp if line.startswith("Z ")]), len(planted) + 1 - len(left),
+                                 zmtemp)
 
     def test_devices_are_no_files(self):
         # A list or a log directory that names a character device: the list

@@ -10,7 +10,7 @@ from bridge_cases import LOG, Base, simple_tree
 from session import T, batch1, batch2, tail
 
 SWAP_FILE = "XP\\QVX~SWAP.$$$"
-VECTORS_SET_BACK = "Interrupt vectors HydraCom left pointing into freed memory, set back: 1Ch 21h"
+VECTORS_SET_BACK = "Interrupt vectors set back after HydraCom: 1Ch 21h"
 
 
 def session_tree(case, scenario):
