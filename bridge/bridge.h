@@ -26,6 +26,10 @@ struct BridgeRecord {
     // home), however the list wrote it. Received files never replace ours there.
     bool MailInboundIsCrossPoint;
     bool FileInboundIsCrossPoint;
+    // ... is a directory that programs run from: the root of a drive,
+    // HydraCom's directory or one on PATH. Received programs replace none there.
+    bool MailInboundRunsPrograms;
+    bool FileInboundRunsPrograms;
 };
 
 extern BridgeRecord Bridge;
@@ -79,11 +83,16 @@ void RunProtocol(BridgeRecord& bridge);
 // MailInbound and FileInbound with placeholders;
 // batch #2 reads, merges and deletes it (missing: error 2).
 void ConvertResultLog(BridgeRecord& bridge);
-// inbound_placement.cpp, batch #2 only. Deletes quorvix.par (missing: error
-// 2), moves HYDTEMP's files into MailInbound and FileInbound, removes HYDTEMP
-// (tolerant). A file that cannot be placed stays in HYDTEMP and is logged;
-// after the rest the first such failure ends the run (its error, or 99).
+// inbound_placement.cpp, batch #2 only, before ConvertResultLog: zmtemp.log
+// then says where each file is. Deletes quorvix.par, moves HYDTEMP's files
+// into MailInbound and FileInbound, removes HYDTEMP (tolerant). A file that
+// cannot be placed stays in HYDTEMP and is logged. Nothing moves when the
+// results cannot be converted (qvx~temp.log or xptemp.log missing) or
+// quorvix.par is missing; that failure is kept as well.
 void PlaceInboundFiles(BridgeRecord& bridge);
+// inbound_placement.cpp, batch #2 only, after ConvertResultLog: the first
+// failure of PlaceInboundFiles ends the run (its error, or 99).
+void EndPlacement(BridgeRecord& bridge);
 // result_log.cpp, start-up of batch #1. A redial: xptemp.log of an earlier
 // batch #1 keeps the lines whose files are still in HYDTEMP (by way of
 // xptemp.old); ConvertResultLog then adds its own after them.
@@ -111,24 +120,35 @@ Text255 PickToken(TextView s, int from);
 // The N-th blank-separated word of R (see result_log.cpp for the exact rule).
 Text255 NthWord(TextView r, int n);
 // The first received file that could not be placed, and why: a DOS error
-// number or ExitNoFreeName; Code 0 while there is none.
+// number or ExitNoFreeName; Code 0 while there is none. Where and Path name
+// the operation that failed, for the runtime error that ends the run.
 struct PlacementFailure {
     uint16_t code = 0;
-    BoundedString<12> name;
+    const char* where = "MoveInbound/rename";
+    BoundedString<79> path;
 };
 // Rules of MoveInbound: TargetDir is CrossPoint's own directory (no older
-// file is pushed aside, programs are not placed at all); names that the mail
-// masks take are passed over (they are left from the mail passes).
+// file is pushed aside, programs are not placed at all); TargetDir is one
+// that programs run from (a program whose name is taken, CONFIG.SYS and
+// AUTOEXEC.BAT are not placed); names that the mail masks take are passed
+// over (they are left from the mail passes).
 inline constexpr uint8_t IntoCrossPoint = 1;
 inline constexpr uint8_t SkipMail = 2;
+inline constexpr uint8_t IntoProgramDirectory = 4;
 // Moves every entry of SourceDir matching Mask into TargetDir, keeping an
 // older file of the same name under a new last character. A file that cannot
 // be placed stays in SourceDir with a log entry and is recorded in Failure;
-// only a move to another drive ends the run at once.
+// after a move to another drive nothing more is tried.
 void MoveInbound(TextView mask, TextView sourceDir, TextView targetDir, uint8_t attributes, uint8_t rules,
                  PlacementFailure& failure);
+// A name that the mail masks of the placement take (*.MO? to *.SU?, *.PKT,
+// in any case): the placement puts it into MailInbound, and zmtemp.log says so.
+bool IsMailName(TextView name);
 // True when files given the directory Prefix land in CrossPoint's directory
-// (the current one) or the bridge's home (start-up only).
+// (the current one) or the bridge's home, as DOS resolves the names (start-up only).
 bool IsCrossPointDirectory(TextView prefix);
+// True when files given the directory Prefix land in the root of a drive,
+// HydraCom's directory or a directory on PATH (start-up only).
+bool IsProgramDirectory(TextView prefix);
 // Logs "Quorvix " + the version + " terminated. Errorlevel: " + Code.
 void LogTermination(uint16_t code);

@@ -28,33 +28,25 @@ STARTUP_ONLY static void ShowBanner() {
     WriteLineEnd();
 }
 
-// The directory a file lands in when Prefix is put in front of its name.
-STARTUP_ONLY static Text255 LandingDirectory(TextView prefix) {
-    Text255 path(ExpandPath(prefix + "X"));
-    unsigned cut = path.length;
-    while (cut > 0 && path.chars[cut - 1] != '\\') --cut;
-    path.length = static_cast<uint8_t>(cut);
-    return path;
-}
-
-// Path as DOS takes it: of each name 8 characters and of its extension 3,
-// without trailing blanks or a bare dot. DOS opens C:\CROSSPOINT\ as
-// C:\CROSSPOI\ and C:\XP.\ or C:\XP \ as C:\XP\, so no spelling may pass
-// for another directory.
-STARTUP_ONLY static Text255 AsDosTakesIt(TextView path) {
+// Path as DOS takes it: without trailing blanks or a bare dot in a name
+// (DOS opens C:\XP.\ and C:\XP \ as C:\XP\) and, when Cut, of each name 8
+// characters and of its extension 3 (C:\CROSSPOINT\ is C:\CROSSPOI\).
+STARTUP_ONLY static Text255 AsDosTakesIt(TextView path, bool cut) {
     Text255 out; // never longer than Path: characters are only kept or dropped
     uint8_t& n = out.length;
     unsigned i = 0;
     for (;;) {
         unsigned kept = 0;
-        unsigned limit = 8;
+        unsigned limit = cut ? 8 : 255;
+        bool inExtension = false;
         for (; i < path.length && path.chars[i] != '\\'; ++i) {
             char c = path.chars[i];
-            if (c == '.' && limit == 8) {
+            if (c == '.' && !inExtension) {
                 while (n > 0 && out.chars[n - 1] == ' ') --n;
                 out.chars[n++] = '.';
                 kept = 0;
-                limit = 3;
+                limit = cut ? 3 : 255;
+                inExtension = true;
             } else if (kept < limit) {
                 out.chars[n++] = c;
                 ++kept;
@@ -67,15 +59,79 @@ STARTUP_ONLY static Text255 AsDosTakesIt(TextView path) {
     }
 }
 
+// The full name of Path that every spelling of it shares: the one DOS
+// resolves it to (it sees through "/", SUBST and JOIN drives, national
+// letters, 8.3 cuts, "." and ".."), or, where DOS gives none (before DOS 3,
+// or a path it cannot resolve), our own expansion cut as DOS would cut it.
+STARTUP_ONLY static Text255 SharedName(TextView path) {
+    char name[128];
+    if (path.length > 0 && DosTrueName(ToCText(path).chars, name) == 0) return AsDosTakesIt(TextView(name), false);
+    return AsDosTakesIt(ExpandPath(path), true);
+}
+
+// The directory named by Dir ("C:\XP", "C:\XP\", "." ...), ending in "\".
+STARTUP_ONLY static Text255 DirectoryName(TextView dir) {
+    return AddBackslash(SharedName(dir));
+}
+
+// The directory a file lands in when Prefix is put in front of its name.
+STARTUP_ONLY static Text255 LandingDirectory(TextView prefix) {
+    Text255 path = SharedName(prefix + "X");
+    unsigned cut = path.length;
+    while (cut > 0 && path.chars[cut - 1] != '\\') --cut;
+    path.length = static_cast<uint8_t>(cut);
+    return path;
+}
+
+// The directories a prefix may mean: where its files land and, since a
+// prefix without a trailing "\" ends in a directory's name ("C:\XP" + name
+// lands in C:\ but names C:\XP), the one it names.
+struct PrefixDirectories {
+    Text255 landing;
+    Text255 named;
+};
+
+STARTUP_ONLY static bool Means(const PrefixDirectories& prefix, TextView dir) {
+    Text255 name = DirectoryName(dir);
+    return prefix.landing == name || prefix.named == name;
+}
+
+STARTUP_ONLY static PrefixDirectories DirectoriesOf(TextView prefix) {
+    PrefixDirectories dirs;
+    dirs.landing = LandingDirectory(prefix);
+    dirs.named = prefix.length > 0 ? DirectoryName(prefix) : dirs.landing;
+    return dirs;
+}
+
 STARTUP_ONLY bool IsCrossPointDirectory(TextView prefix) {
     // However the list writes it: empty, ".\", "c:\xp", with a trailing
-    // backslash or without one (the prefix then ends in the name of
-    // CrossPoint's directory itself), with longer names or blanks.
-    Text255 here = AsDosTakesIt(AddBackslash(ExpandPath(".")));
-    Text255 home = AsDosTakesIt(HomeDir);
-    Text255 landing = AsDosTakesIt(LandingDirectory(prefix));
-    Text255 named = AsDosTakesIt(AddBackslash(ExpandPath(prefix)));
-    return landing == here || named == here || landing == home || named == home;
+    // backslash or without one, with "/", longer names or blanks, through a
+    // SUBST drive.
+    PrefixDirectories dirs = DirectoriesOf(prefix);
+    return Means(dirs, ".") || Means(dirs, HomeDir);
+}
+
+STARTUP_ONLY bool IsProgramDirectory(TextView prefix) {
+    PrefixDirectories dirs = DirectoriesOf(prefix);
+    // The root of a drive: "C:\".
+    if (dirs.landing.length == 3 || dirs.named.length == 3) return true;
+    // HydraCom's directory, where it is started from.
+    Text255 hydraCom = SharedName(ProtocolPath);
+    unsigned cut = hydraCom.length;
+    while (cut > 0 && hydraCom.chars[cut - 1] != '\\') --cut;
+    hydraCom.length = static_cast<uint8_t>(cut);
+    if (dirs.landing == hydraCom || dirs.named == hydraCom) return true;
+    // Every directory on PATH.
+    Text255 path = EnvironmentValue("PATH");
+    unsigned start = 0;
+    while (start < path.length) {
+        unsigned end = start;
+        while (end < path.length && path.chars[end] != ';') ++end;
+        Text255 entry = Trim(TextView(path.chars + start, static_cast<uint8_t>(end - start)));
+        if (entry.length > 0 && Means(dirs, entry)) return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 STARTUP_ONLY void StartUp(BridgeRecord& bridge) {
@@ -124,6 +180,8 @@ STARTUP_ONLY void StartBatch(BridgeRecord& bridge) {
     if (!bridge.FirstBatch) {
         bridge.MailInboundIsCrossPoint = IsCrossPointDirectory(bridge.MailInbound);
         bridge.FileInboundIsCrossPoint = IsCrossPointDirectory(bridge.FileInbound);
+        bridge.MailInboundRunsPrograms = IsProgramDirectory(bridge.MailInbound);
+        bridge.FileInboundRunsPrograms = IsProgramDirectory(bridge.FileInbound);
     }
 
     // Batch #1 sends the file requests at once, batch #2 what the mailer

@@ -12,7 +12,8 @@ void ProgramMain() {
     ConvertTransferList(Bridge);                       // quorvix.par, or the inbound directories
     StartBatch(Bridge);                                // the command tail completed
     RunProtocol(Bridge);                               // HydraCom, its status
-    ConvertResultLog(Bridge);                          // zmtemp.log, xptemp.log
     if (!Bridge.FirstBatch) PlaceInboundFiles(Bridge); // HYDTEMP into the inbound directories
+    ConvertResultLog(Bridge);                          // zmtemp.log (where each file is), xptemp.log
+    if (!Bridge.FirstBatch) EndPlacement(Bridge);      // a file that could not be placed ends the run
     FinishRun(Bridge);                                 // exit code, screen, end of the log
 }

@@ -5,10 +5,12 @@
 //
 // What a remote sends is not to be trusted, and neither is a list that points
 // an inbound directory at CrossPoint's own: there a received file never
-// pushes one of ours aside, and programs stay in HYDTEMP. A file that cannot
-// be placed stays in HYDTEMP with a log entry that says why, and never holds
-// back the files after it; the run ends with that failure once the rest are
-// placed.
+// pushes one of ours aside, and programs stay in HYDTEMP. Where programs run
+// from (a drive's root, HydraCom's directory, PATH) a received program never
+// replaces one, nor does a CONFIG.SYS or AUTOEXEC.BAT land. A file that
+// cannot be placed stays in HYDTEMP with a log entry that says why, and never
+// holds back the files after it; zmtemp.log, written after the placement,
+// reports it there, and then the run ends with that failure.
 #include "bridge.h"
 
 #include "platform.h"
@@ -32,6 +34,18 @@ static bool SameName(TextView name, const char* other) {
     return true;
 }
 
+// A program or an overlay, by its extension.
+static bool IsProgram(TextView name) {
+    uint8_t dot = Pos(".", name);
+    if (dot == 0) return false;
+    TextView extension(name.chars + dot, static_cast<uint8_t>(name.length - dot));
+    static const char* const programs[] = {"EXE", "COM", "BAT", "OVR", "SYS"};
+    for (const char* program : programs) {
+        if (SameName(extension, program)) return true;
+    }
+    return false;
+}
+
 // In CrossPoint's directory a received program or overlay, or a file that we
 // or the mailer read or write there, never lands: a caller could plant a
 // QUORVIX.EXE that the mailer runs next time, or results for the next run to
@@ -42,14 +56,12 @@ static bool KeptOutOfCrossPoint(TextView name) {
     for (const char* own : ours) {
         if (SameName(name, own)) return true;
     }
-    uint8_t dot = Pos(".", name);
-    if (dot == 0) return false;
-    TextView extension(name.chars + dot, static_cast<uint8_t>(name.length - dot));
-    static const char* const programs[] = {"EXE", "COM", "BAT", "OVR", "SYS"};
-    for (const char* program : programs) {
-        if (SameName(extension, program)) return true;
-    }
-    return false;
+    return IsProgram(name);
+}
+
+// DOS runs these at the next start from the root of the boot drive.
+static bool IsStartupFile(TextView name) {
+    return SameName(name, "CONFIG.SYS") || SameName(name, "AUTOEXEC.BAT");
 }
 
 // The name an older inbound file moves to: Name with its last character
@@ -79,7 +91,8 @@ static void LeaveInReceiveDir(TextView name, TextView why, uint16_t code, Placem
     LogLine(entry);
     if (code != 0 && failure.code == 0) {
         failure.code = code;
-        failure.name = name;
+        failure.where = "MoveInbound/rename";
+        failure.path = PathOf(ReceiveDir, name);
     }
 }
 
@@ -97,14 +110,15 @@ static void PlaceFile(TextView name, TextView source, TextView targetDir, uint8_
     Text255 target = PathOf(targetDir, name);
     uint16_t error = TryRename(source, target);
     if (error == 0) return;
-    // Another drive refuses every later file the same way: that ends the run now.
-    if (error == ErrorNotSameDevice) RuntimeError(error, "MoveInbound/rename", source);
     TextView why = "the move was refused";
-    if (EntryExists(target)) {
+    // Another drive refuses every later file the same way: nothing more is tried.
+    if (error == ErrorNotSameDevice) why = "the directory is on another drive";
+    if (error != ErrorNotSameDevice && EntryExists(target)) {
         if (!FileExists(target)) {
             why = "a directory has that name";
-        } else if (rules & IntoCrossPoint) {
-            // Never one of CrossPoint's own files pushed aside.
+        } else if ((rules & IntoCrossPoint) || ((rules & IntoProgramDirectory) && IsProgram(name))) {
+            // Never one of CrossPoint's own files pushed aside, nor a program
+            // where programs run from.
             why = TextView();
             error = 0;
         } else {
@@ -123,8 +137,7 @@ static void PlaceFile(TextView name, TextView source, TextView targetDir, uint8_
     LeaveInReceiveDir(name, why, error, failure);
 }
 
-// A name that the mail masks (*.MO? to *.SU?, *.PKT) take.
-static bool IsMailName(TextView name) {
+bool IsMailName(TextView name) {
     uint8_t dot = Pos(".", name);
     unsigned length = dot == 0 ? 0 : name.length - dot;
     const char* extension = name.chars + dot;
@@ -140,13 +153,14 @@ void MoveInbound(TextView mask, TextView sourceDir, TextView targetDir, uint8_t 
                  PlacementFailure& failure) {
     DosFindData found;
     uint16_t error = DosFindFirst(ToCText(PathOf(sourceDir, mask)).chars, attributes, found);
-    for (; error == 0; error = DosFindNext(found)) {
+    for (; error == 0 && failure.code != ErrorNotSameDevice; error = DosFindNext(found)) {
         TextView name(found.name);
         // HydraCom's failed receptions stay where they are, and so does mail
         // that the mail passes could not place.
         if (name.length == 0 || Pos("BAD-XFER", name) != 0) continue;
         if ((rules & SkipMail) && IsMailName(name)) continue;
-        if ((rules & IntoCrossPoint) && KeptOutOfCrossPoint(name)) {
+        if (((rules & IntoCrossPoint) && KeptOutOfCrossPoint(name)) ||
+            ((rules & IntoProgramDirectory) && IsStartupFile(name))) {
             LeaveInReceiveDir(name, TextView(), 0, failure);
             continue;
         }
@@ -154,15 +168,32 @@ void MoveInbound(TextView mask, TextView sourceDir, TextView targetDir, uint8_t 
     }
 }
 
+// The first failure of this run's placement, kept for EndPlacement.
+static PlacementFailure pending;
+
+static uint8_t RulesFor(bool crossPoint, bool programs) {
+    return static_cast<uint8_t>((crossPoint ? IntoCrossPoint : 0) | (programs ? IntoProgramDirectory : 0));
+}
+
 void PlaceInboundFiles(BridgeRecord& bridge) {
+    PlacementFailure failure;
+    pending = failure;
+    // Results that cannot be converted end the run there, with everything
+    // still in HYDTEMP for the next session.
+    if (!FileExists(RESULT_LOG_NAME) || !FileExists(DEFERRED_LOG_NAME)) return;
     // HydraCom is done with batch #1's send list. It goes before anything
     // moves: with no download directory the files land in CrossPoint's
     // directory, and a received QUORVIX.PAR would otherwise take the list's
-    // name and then be deleted in its place.
+    // name and then be deleted in its place. Without it (no batch #1 before)
+    // nothing moves, and the run ends with that once zmtemp.log is written.
     DeleteFile(SEND_LIST_NAME);
-    CheckIo("PlaceInboundFiles/delete", SEND_LIST_NAME);
-    PlacementFailure failure;
-    uint8_t mailRules = bridge.MailInboundIsCrossPoint ? IntoCrossPoint : 0;
+    if (uint16_t error = IoResult()) {
+        pending.code = error;
+        pending.where = "PlaceInboundFiles/delete";
+        pending.path = SEND_LIST_NAME;
+        return;
+    }
+    uint8_t mailRules = RulesFor(bridge.MailInboundIsCrossPoint, bridge.MailInboundRunsPrograms);
     for (const BoundedString<2>& day : DayTable) {
         Text255 mask = TextView("*.");
         Add(mask, day);
@@ -170,16 +201,22 @@ void PlaceInboundFiles(BridgeRecord& bridge) {
         MoveInbound(mask, ReceiveDir, bridge.MailInbound, 0x3F, mailRules, failure);
     }
     MoveInbound("*.PKT", ReceiveDir, bridge.MailInbound, 0x3F, mailRules, failure);
-    // What is left of the mail stays: zmtemp.log has it in the mail inbound.
+    // What is left of the mail stays: zmtemp.log reports it in HYDTEMP.
     MoveInbound("*.*", ReceiveDir, bridge.FileInbound, 0x27,
-                static_cast<uint8_t>(SkipMail | (bridge.FileInboundIsCrossPoint ? IntoCrossPoint : 0)), failure);
+                static_cast<uint8_t>(SkipMail | RulesFor(bridge.FileInboundIsCrossPoint, bridge.FileInboundRunsPrograms)),
+                failure);
     // Fails, unreported, while anything is left in it (a BAD-XFER file, say).
     RemoveDirectory(RECEIVE_DIR);
     IoResult();
-    // Everything that could be placed is; now the first failure ends the run.
-    if (failure.code == ExitNoFreeName) {
+    pending = failure;
+}
+
+void EndPlacement(BridgeRecord&) {
+    // Everything that could be placed is, and zmtemp.log says where; now the
+    // first failure ends the run.
+    if (pending.code == ExitNoFreeName) {
         LogTermination(ExitNoFreeName);
         ExitProgram(ExitNoFreeName);
     }
-    if (failure.code != 0) RuntimeError(failure.code, "MoveInbound/rename", PathOf(ReceiveDir, failure.name));
+    if (pending.code != 0) RuntimeError(pending.code, pending.where, pending.path);
 }

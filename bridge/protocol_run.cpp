@@ -5,6 +5,23 @@
 
 #include "platform.h"
 
+// A HydraCom aborted before its clean-up leaves interrupt vectors pointing
+// into the memory DOS freed at its end; the platform has set them back, and
+// the log names them: "21h 1Ch" ...
+static void LogRestoredVectors() {
+    uint8_t vectors[32];
+    DosRestoredVectors(vectors);
+    Text255 message = TextView("Interrupt vectors set back after HydraCom:");
+    uint8_t empty = message.length;
+    for (unsigned n = 0; n < 256; ++n) {
+        if ((vectors[n / 8] & (1u << (n % 8))) == 0) continue;
+        const char* digits = "0123456789ABCDEF";
+        char number[4] = {' ', digits[n >> 4], digits[n & 15], 'h'};
+        Add(message, TextView(number, 4));
+    }
+    if (message.length != empty) LogLine(message);
+}
+
 void RunProtocol(BridgeRecord& bridge) {
     // Batch #2 receives into the directory batch #1 made. A failed creation
     // is not ours to report: HydraCom then receives wherever "hydtemp\" leads.
@@ -38,6 +55,7 @@ void RunProtocol(BridgeRecord& bridge) {
     uint8_t swap = SwapNotNeeded;
     DosExecSwapped(ToCText(ProtocolPath).chars, ToCText(bridge.ProtocolArgs).chars, status, swap);
     bridge.ProtocolStatus = status;
+    LogRestoredVectors();
     if (swap == SwapRefused) {
         message = TextView("Swapping to disk failed, HydraCom runs with less memory");
         LogLine(message);

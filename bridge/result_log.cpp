@@ -14,6 +14,9 @@ static constexpr TextView MailInboundMark("\xFA");
 static constexpr TextView ResultLogName(RESULT_LOG_NAME);
 static constexpr TextView ZmodemLogName(ZMODEM_LOG_NAME);
 static constexpr TextView DeferredLogName(DEFERRED_LOG_NAME);
+// Resident: start-up code uses it too, and a literal of its own there would
+// pull this one into the start-up section.
+static constexpr TextView ReceiveDirPrefix(RECEIVE_DIR "\\");
 
 // Words are runs of non-blanks; tabs are part of a word. A one-character word
 // at the very end of R reads as empty; HydraCom's lines end in "-1", so no
@@ -35,17 +38,37 @@ Text255 NthWord(TextView r, int n) {
     return Text255(WordOf(r, n));
 }
 
-// Packets (".PKT") and bundles (".MO0" ... ".SUZ") are mail; the tests are
-// exact and case-sensitive. A name without "." is judged by its first
-// characters.
-static bool IsMail(TextView name) {
-    int dot = Pos(".", name);
-    if (Copy(name, dot + 1, 3) == TextView("PKT")) return true;
-    TextView day = Copy(name, dot + 1, 2);
-    for (const BoundedString<2>& entry : DayTable) {
-        if (day == entry) return true;
+// The deferred lines of batch #1: "Z " and the stamp, two blanks, then the
+// placeholder; the name follows it.
+static constexpr int PlaceholderAt = 22;
+
+// A received file's name with its directory in front, into Line. Mail
+// (".PKT", ".MO0" ... ".SUZ") or not, as the placement decides (IsMailName).
+// Batch #1 puts the placeholder. Batch #2 comes after the placement and says
+// where the file really is: in its inbound directory; still in HYDTEMP, kept
+// back, a failure with that path; or, missing from both, a failure under its
+// bare name. A failure turns the line's "Z" into "E".
+// Out of line: its frame stays small enough for short addresses on DOS.
+__attribute__((noinline)) static void AddReceivedPath(const BridgeRecord& bridge, TextView name, Text255& line) {
+    TextView dir = IsMailName(name) ? bridge.MailInbound : bridge.FileInbound;
+    if (bridge.FirstBatch) {
+        Add(line, dir);
+        Add(line, name);
+        return;
     }
-    return false;
+    Text255 path = ReceiveDirPrefix;
+    Add(path, name);
+    if (!FileExists(path)) {
+        path = dir;
+        Add(path, name);
+        if (FileExists(path)) {
+            Add(line, path);
+            return;
+        }
+        path = name;
+    }
+    line.chars[0] = 'E';
+    Add(line, path);
 }
 
 // Seconds = ByteCount / Cps, kept to 16 bits. The one quotient that does
@@ -96,8 +119,11 @@ __attribute__((noinline)) static void ConvertResultLine(const BridgeRecord& brid
     line = TextView(status, 2);
     AddDateAndTime(line);
     Add(line, "  ");
-    if (status[0] == 'Z') Add(line, IsMail(word) ? bridge.MailInbound : bridge.FileInbound);
-    Add(line, word);
+    if (status[0] == 'Z') {
+        AddReceivedPath(bridge, word, line);
+    } else {
+        Add(line, word);
+    }
     Add(line, ", ");
 
     word = WordOf(r, 2);
@@ -126,35 +152,39 @@ __attribute__((noinline)) static void ConvertResultLine(const BridgeRecord& brid
     }
 }
 
-// Batch #2: puts the inbound directories where batch #1 left placeholders.
-// The text is built as Insert and Delete would build it: at 255 with the
-// placeholder still in, which then goes.
+// The received file's name in a deferred line: from its placeholder, right
+// after the stamp (a name may hold FEh or FAh itself), to the "," or blank.
+// False when there is no placeholder there.
+static bool DeferredName(TextView line, TextView& name) {
+    char mark = line.length >= PlaceholderAt ? line.chars[PlaceholderAt - 1] : '\0';
+    if (mark != FileInboundMark.chars[0] && mark != MailInboundMark.chars[0]) return false;
+    int end = PlaceholderAt + 1;
+    while (end <= line.length && line.chars[end - 1] != ',' && line.chars[end - 1] != ' ') ++end;
+    name = Copy(line, PlaceholderAt + 1, end - PlaceholderAt - 1);
+    return true;
+}
+
+// Batch #2: puts the received file's path where batch #1 left its
+// placeholder. The text is built as Insert and Delete would build it: at 255
+// with the placeholder still in, which then goes. A line without a
+// placeholder there stays as it is.
 static void FillPlaceholder(const BridgeRecord& bridge, TextView line, Text255& filled) {
-    int at = Pos(FileInboundMark, line);
-    TextView dir = bridge.FileInbound;
-    if (at == 0) {
-        at = Pos(MailInboundMark, line);
-        dir = bridge.MailInbound;
-    }
+    TextView name;
     filled = line;
-    if (at == 0) return;
-    filled = Copy(line, 1, at - 1);
-    Add(filled, dir);
-    Add(filled, Copy(line, at + 1, 255));
+    if (!DeferredName(line, name)) return;
+    filled = Copy(line, 1, PlaceholderAt - 1);
+    AddReceivedPath(bridge, name, filled);
+    Add(filled, Copy(line, PlaceholderAt + 1 + name.length, 255));
     if (filled.length > 254) filled.length = 254;
 }
 
-// The received file a deferred line names, in HYDTEMP: from its placeholder
-// to the ",".
+// The received file a deferred line names, in HYDTEMP; empty when none.
 STARTUP_ONLY static void DeferredFileName(TextView line, Text255& name) {
-    int at = Pos(FileInboundMark, line);
-    if (at == 0) at = Pos(MailInboundMark, line);
+    TextView bare;
     name = TextView();
-    if (at == 0) return;
-    TextView rest = Copy(line, at + 1, 255);
-    int comma = Pos(",", rest);
-    name = TextView(RECEIVE_DIR "\\");
-    Add(name, Copy(rest, 1, comma == 0 ? 255 : comma - 1));
+    if (!DeferredName(line, bare) || bare.length == 0) return;
+    name = ReceiveDirPrefix;
+    Add(name, bare);
 }
 
 // A redial: after a failed batch #1 the mailer runs batch #1 again. What the

@@ -117,6 +117,15 @@ uint16_t DosGetAttributes(const char* path, uint8_t& attributes);
 // without directory and extension) rather than a file. DOS asks the open
 // handle; the host knows DOS's device names.
 bool DosIsDevice(const char* path);
+// Sets the attributes of Path (read-only, hidden, system, archive).
+uint16_t DosSetAttributes(const char* path, uint8_t attributes);
+// The name that every spelling of Path shares, to tell whether two spellings
+// name one directory: on DOS 3 and later the one DOS itself resolves a path
+// to (INT 21h AH=60h: drive and full path, "/" taken as "\", "." and ".."
+// gone, SUBST and JOIN drives seen through, upper case), on the host the
+// host's real path written as a DOS path. Out holds 128 characters. Before
+// DOS 3 the call is missing: 1.
+uint16_t DosTrueName(const char* path, char* out);
 
 // Current drive, 1 = A:, 3 = C:.
 uint8_t DosCurrentDrive();
@@ -172,7 +181,16 @@ inline constexpr uint8_t SwapRefused = 3;   // no XMS, and the swap file could n
 // image cannot come back the program ends there: it says why on the console
 // and exits with one of the codes below. Only a program that releases its
 // start-up code may call it (platform/sections.h).
+//
+// Whatever the program did, the current drive and directory are ours again
+// when it returns, and every interrupt vector that the program changed and
+// left pointing into memory DOS has freed (where our memory comes back) is
+// set back to its value before the start, before any of that memory is
+// written (DosRestoredVectors says which).
 uint16_t DosExecSwapped(const char* path, const char* tail, uint16_t& status, uint8_t& swap);
+// The vectors the last DosExecSwapped set back: bit N % 8 of Vectors[N / 8]
+// (32 bytes) for INT N. None on the host.
+void DosRestoredVectors(uint8_t* vectors);
 inline constexpr uint16_t ExitSwapNoMemory = 97; // the block could not grow, no other was free
 inline constexpr uint16_t ExitSwapDamaged = 98;  // the copy came back short or changed
 

@@ -99,6 +99,24 @@ uint16_t DosGetAttributes(const char* path, uint8_t& attributes) {
     return error;
 }
 
+uint16_t DosSetAttributes(const char* path, uint8_t attributes) {
+    DosRegisters regs;
+    regs.ax = 0x4301;
+    regs.cx = attributes;
+    regs.dx = Near(path);
+    return DosCall(regs);
+}
+
+STARTUP_ONLY uint16_t DosTrueName(const char* path, char* out) {
+    out[0] = '\0';
+    if ((DosVersion() & 0xFF) < 3) return ErrorInvalidFunction;
+    DosRegisters regs;
+    regs.ax = 0x6000;
+    regs.si = Near(path);
+    regs.di = Near(out);
+    return DosCall(regs);
+}
+
 STARTUP_ONLY uint8_t DosCurrentDrive() {
     DosRegisters regs;
     regs.ax = 0x1900;

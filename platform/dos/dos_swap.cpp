@@ -17,7 +17,10 @@ extern char SwapPath[80];
 extern uint8_t SwapTail[129];
 extern ExecParameters SwapParameters;
 extern uint8_t SwapFcb[16];
+extern uint8_t SwapRestored[32];    // bit N: INT N set back after the child
 __attribute__((regparm(0), cdecl)) uint16_t SwapRun();
+__attribute__((regparm(0), cdecl)) void SwapNoteVectors();
+__attribute__((regparm(0), cdecl)) void SwapRestoreVectors();
 __attribute__((regparm(0), cdecl)) uint32_t SwapXms(uint16_t ax, uint16_t dx);
 }
 
@@ -78,6 +81,11 @@ bool SwapToFile() {
     regs = DosRegisters();
     regs.ax = 0x3600;
     DosInterrupt(0x21, &regs);
+    // One left behind, read-only or hidden, is replaced all the same.
+    uint8_t attributes = 0;
+    if (DosGetAttributes(SwapName, attributes) == 0 && (attributes & (AttrDirectory | AttrVolume)) == 0 &&
+        (attributes & (AttrReadOnly | AttrHidden | AttrSystem)) != 0)
+        DosSetAttributes(SwapName, 0);
     // Counted in clusters: bytes would overflow on a large disk.
     uint32_t cluster = static_cast<uint32_t>(regs.ax) * regs.cx;
     uint16_t handle = 0;
@@ -113,16 +121,57 @@ static uint16_t ExecSwapped(const char* path, const char* tail, uint16_t& status
 
     if (!SwapToExtendedMemory() && !SwapToFile()) {
         swap = SwapRefused;
-        return DosExecPlain(path, tail, status);
+        SwapNoteVectors();
+        uint16_t error = DosExecPlain(path, tail, status);
+        SwapRestoreVectors();
+        return error;
     }
     swap = SwapMedium == MediumXms ? SwapToXms : SwapToDisk;
     status = SwapExecStatus;
     return SwapExecError;
 }
 
+namespace {
+
+// Drive, colon, backslash, the current directory (64 characters at most).
+char startDirectory[68];
+
+void NoteCurrentDirectory() {
+    DosRegisters regs;
+    regs.ax = 0x1900;
+    DosCall(regs);
+    startDirectory[0] = static_cast<char>('A' + regs.al);
+    startDirectory[1] = ':';
+    startDirectory[2] = '\\';
+    regs = DosRegisters();
+    regs.ax = 0x4700;
+    regs.si = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(startDirectory + 3));
+    if (DosCall(regs) != 0) startDirectory[3] = '\0';
+}
+
+// Back where we were: the program may have changed drive and directory.
+void RestoreCurrentDirectory() {
+    DosRegisters regs;
+    regs.ax = 0x0E00;
+    regs.dx = static_cast<uint16_t>(startDirectory[0] - 'A');
+    DosCall(regs);
+    regs = DosRegisters();
+    regs.ax = 0x3B00;
+    regs.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(startDirectory));
+    DosCall(regs);
+}
+
+}  // namespace
+
 uint16_t DosExecSwapped(const char* path, const char* tail, uint16_t& status, uint8_t& swap) {
+    NoteCurrentDirectory();
     SwapVectors();
     uint16_t error = ExecSwapped(path, tail, status, swap);
     SwapVectors();
+    RestoreCurrentDirectory();
     return error;
+}
+
+void DosRestoredVectors(uint8_t* vectors) {
+    for (unsigned i = 0; i < sizeof SwapRestored; ++i) vectors[i] = SwapRestored[i];
 }

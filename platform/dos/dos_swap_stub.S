@@ -16,6 +16,14 @@
  * child starts and ends with the vectors as DOS had them, and a Ctrl-Break
  * or a disk error in between lands in handlers that are there.
  *
+ * A child that ends without putting back a vector it took over (one aborted
+ * before its clean-up) leaves it pointing into memory DOS has just freed,
+ * where the image is about to come back: the next timer tick or DOS call
+ * would run whatever lands there. So before anything else the stub compares
+ * the vector table with its copy from before the child and sets every
+ * changed vector that points into a free block back, writing the table
+ * itself (INT 21h may be one of them); SwapRestored records which.
+ *
  * When the block cannot grow back (the child left something resident behind
  * it), the image goes into another block: the PSP and the stub are copied
  * there first and everything goes on in that segment. The tiny program's
@@ -32,6 +40,7 @@
     .globl SwapRun, SwapXms
     .globl SwapMedium, SwapHandle, SwapXmsEntry, SwapCriticalAnswer, SwapName
     .globl SwapPath, SwapTail, SwapParameters, SwapFcb, SwapExecError, SwapExecStatus
+    .globl SwapNoteVectors, SwapRestoreVectors, SwapRestored
 
 /* What the program exits with when it cannot come back (platform.h). */
     .set ExitNoMemory, 97
@@ -98,6 +107,7 @@ SwapRun:
 
     /* The child gets the vectors as DOS had them. */
     call UnhookVectors
+    call NoteVectors
     pushw %cs
     popw %es
     movl %esp, execEsp
@@ -113,6 +123,11 @@ SwapRun:
     cld
     movw %bp, %ds
     movw %bp, %es
+    pushfw
+    pushw %ax
+    call RestoreVectors
+    popw %ax
+    popfw
     jc 1f
     xorw %ax, %ax
     movw %ax, SwapExecError
@@ -187,9 +202,7 @@ SwapRun:
 3:  pushfw
     movb $0x3E, %ah
     int $0x21
-    movb $0x41, %ah
-    movw $SwapName, %dx
-    int $0x21
+    call DeleteSwapFile
     popfw
     jc .Ldamaged
 2:  call ImageSum
@@ -227,17 +240,13 @@ SwapRun:
     jne 1f
     call XmsFree
     jmp 2f
-1:  movb $0x41, %ah
-    movw $SwapName, %dx
-    int $0x21
+1:  call DeleteSwapFile
 2:  movw $noMemoryText, %dx
     movw $noMemoryEnd - noMemoryText, %cx
     movb $ExitNoMemory, %bl
     jmp Fail
 .Ldamaged_delete:
-    movb $0x41, %ah
-    movw $SwapName, %dx
-    int $0x21
+    call DeleteSwapFile
 .Ldamaged:
     movw $damagedText, %dx
     movw $damagedEnd - damagedText, %cx
@@ -275,6 +284,116 @@ ImageSum:
     roll $1, %edx
     addl %eax, %edx
     loop 1b
+    ret
+
+/* The swap file goes whatever attributes the child gave it. */
+DeleteSwapFile:
+    movw $0x4301, %ax
+    xorw %cx, %cx
+    movw $SwapName, %dx
+    int $0x21
+    movb $0x41, %ah
+    movw $SwapName, %dx
+    int $0x21
+    ret
+
+/* void SwapNoteVectors(), void SwapRestoreVectors(): regparm(0) and cdecl,
+ * NoteVectors and RestoreVectors around a child started without a swap. */
+SwapNoteVectors:
+    pushal
+    call NoteVectors
+    popal
+    retl
+
+SwapRestoreVectors:
+    pushal
+    pushw %fs
+    pushw %gs
+    call RestoreVectors
+    popw %gs
+    popw %fs
+    popal
+    retl
+
+/* The vector table into vectorsBefore, and where DOS's chain of memory
+ * control blocks begins (the word before the list of lists), before the
+ * child starts. DS = ES = CS. */
+NoteVectors:
+    pushw %ds
+    xorw %si, %si
+    movw %si, %ds
+    movw $vectorsBefore, %di
+    movw $512, %cx
+    rep movsw
+    popw %ds
+    pushw %es
+    movb $0x52, %ah
+    int $0x21
+    movw %es:-2(%bx), %ax
+    popw %es
+    movw %ax, firstBlock
+    xorl %eax, %eax
+    movw $SwapRestored, %di
+    movw $8, %cx
+    rep stosl
+    ret
+
+/* After the child: every vector that differs from vectorsBefore and points
+ * into a free block gets its old value back; its bit in SwapRestored is set.
+ * Calls no one but FreeAddress; DS = CS; uses FS and GS. */
+RestoreVectors:
+    xorw %si, %si
+    movw %si, %fs
+1:  movl %fs:(%si), %eax
+    cmpl vectorsBefore(%si), %eax
+    je 2f
+    call FreeAddress
+    jnc 2f
+    movl vectorsBefore(%si), %eax
+    movl %eax, %fs:(%si)
+    movw %si, %bx
+    shrw $2, %bx
+    btsw %bx, SwapRestored
+2:  addw $4, %si
+    cmpw $1024, %si
+    jb 1b
+    ret
+
+/* CF set when the far address EAX (segment in the high word) lies in a
+ * block that no one owns, found by walking DOS's chain of memory control
+ * blocks from firstBlock; a chain that ends or breaks off says no. */
+FreeAddress:
+    movzwl %ax, %edx
+    shrl $16, %eax
+    shll $4, %eax
+    addl %edx, %eax
+    movw firstBlock, %cx
+3:  movw %cx, %gs
+    movb %gs:0, %bl
+    cmpb $0x4D, %bl          /* "M": a block, more follow */
+    je 4f
+    cmpb $0x5A, %bl          /* "Z": the last */
+    jne 6f
+4:  movzwl %cx, %edx
+    incl %edx
+    shll $4, %edx
+    cmpl %edx, %eax
+    jb 6f                        /* in this block's header, or below the chain */
+    movzwl %gs:3, %edi
+    shll $4, %edi
+    addl %edi, %edx
+    cmpl %edx, %eax
+    jb 5f
+    cmpb $0x5A, %bl          /* "Z": the last */
+    je 6f
+    addw %gs:3, %cx
+    incw %cx
+    jmp 3b
+5:  cmpw $0, %gs:1
+    jne 6f
+    stc
+    ret
+6:  clc
     ret
 
 HookVectors:
@@ -344,6 +463,10 @@ damagedText:
 damagedEnd:
 
     .balign 4
+/* The vector table as the child found it. */
+vectorsBefore:      .space 1024
+/* Bit N: INT N set back after the child. */
+SwapRestored:       .space 32
 savedEsp:           .long 0
 execEsp:            .long 0
 imageSum:           .long 0
@@ -353,6 +476,7 @@ original24:         .word 0, 0
 SwapHandle:         .word 0
 SwapExecError:      .word 0
 SwapExecStatus:     .word 0
+firstBlock:         .word 0
 result:             .word 0
 xmsMove:
 moveLength:         .long __swap_image_bytes

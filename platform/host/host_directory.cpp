@@ -1,6 +1,7 @@
 // Directory entries: delete, rename, make and remove directories, attributes.
 #include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,5 +62,29 @@ uint16_t DosGetAttributes(const char* path, uint8_t& attributes) {
     struct stat info;
     if (stat(host.path, &info) != 0) return DosErrorFromErrno(errno);
     attributes = DosAttributesFromMode(info.st_mode);
+    return 0;
+}
+
+uint16_t DosSetAttributes(const char* path, uint8_t attributes) {
+    HostPath host;
+    if (uint16_t error = ResolveDosPath(path, host)) return error;
+    struct stat info;
+    if (stat(host.path, &info) != 0) return DosErrorFromErrno(errno);
+    if (S_ISDIR(info.st_mode)) return ErrorAccessDenied;
+    // Only read-only has a counterpart here: the owner's write bit.
+    mode_t mode = info.st_mode & 07777;
+    mode = (attributes & AttrReadOnly) ? mode & ~S_IWUSR : mode | S_IWUSR;
+    if (chmod(host.path, mode) != 0) return DosErrorFromErrno(errno);
+    return 0;
+}
+
+uint16_t DosTrueName(const char* path, char* out) {
+    out[0] = '\0';
+    HostPath host;
+    if (uint16_t error = ResolveDosPath(path, host)) return error;
+    // A directory that does not exist (yet) keeps the spelling it resolved to.
+    char real[PATH_MAX];
+    const char* name = realpath(host.path, real) != nullptr ? real : host.path;
+    if (!DosPathFromHost(name, out, 128)) return ErrorPathNotFound;
     return 0;
 }

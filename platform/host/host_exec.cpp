@@ -67,3 +67,7 @@ uint16_t DosExecSwapped(const char* path, const char* tail, uint16_t& status, ui
     swap = SwapNotNeeded;
     return DosExec(path, tail, status);
 }
+
+void DosRestoredVectors(uint8_t* vectors) {
+    for (unsigned i = 0; i < 32; ++i) vectors[i] = 0;
+}

@@ -134,11 +134,13 @@ class DosFatDisk(faults.FaultBase, unittest.TestCase):
                  par: b"C:\\XP\\OUT\\00000002.MO0\r\n", "A:\\XP\\ZMTEMP.LOG": ANY,
                  "A:\\XP\\XPTEMP.LOG": ANY, "A:\\XP\\QVX~TEMP.LOG": ANY}),
             # Batch #1 runs on a roomy disk; the disk is filled before batch #2.
+            # The files are placed before zmtemp.log is written.
             ("zmtemp.log in batch #2", faults.BATCH1_LIST, SCENARIO + result_lines(2, "h", 100),
              # the result log, two received files of four clusters
              clusters(qvx_size) + 4, 2, logged(1, 9) + logged(2, 6, swap_refused=True),
-             {n: "A:\\XP\\HYDTEMP" for n in faults.RECEIVED}, {
-                 "A:\\XP\\ZMTEMP.LOG": ANY, "A:\\XP\\QVX~TEMP.LOG": ANY, "A:\\XP\\HYDTAIL.TXT": ANY}),
+             {n: "A:\\" + d for n, d in faults.PLACED.items()}, {
+                 "A:\\XP\\ZMTEMP.LOG": ANY, "A:\\XP\\QVX~TEMP.LOG": ANY, "A:\\XP\\HYDTAIL.TXT": ANY, par: None,
+                 **{"A:\\XP\\HYDTEMP\\" + n: None for n in faults.BATCH1_RECEIVED}}),
         ]
         runs = []
         for name, batch1_list, scenario, used, batch, *_ in cases:
@@ -180,9 +182,8 @@ class DosFatDisk(faults.FaultBase, unittest.TestCase):
                     # Two received files and the hundred made up, in batch #2 the sent mail too.
                     self.assertEqual(len(records), 102 + (batch == 2), "the result log is kept whole")
                 if batch == 2:
-                    # Nothing has moved, and batch #1's results and send list are kept.
+                    # Batch #1's results are kept.
                     self.assertEqual(after["A:\\XP\\XPTEMP.LOG"], before["A:\\XP\\XPTEMP.LOG"])
-                    self.assertEqual(after[par], before[par])
 
     def test_a_log_on_a_full_disk_stops_nothing(self):
         """The activity log's writes come up short once its disk is full; the
@@ -236,7 +237,8 @@ class DosFatDisk(faults.FaultBase, unittest.TestCase):
         """Read-only attributes are real on a FAT image. FreeDOS, like MS-DOS,
         refuses to write or delete a read-only file (error 5; the host tests
         the same, tests/e2e/test_faults.py): the run ends there and every
-        received file waits in HYDTEMP. DOSBox 0.74 does not enforce them:
+        received file waits in HYDTEMP, but for xptemp.log, which batch #2
+        deletes after it has placed the files. DOSBox 0.74 does not enforce them:
         there the session simply runs through. Both rename read-only files,
         so an older inbound file that is read-only is kept under its new name
         with its attribute."""
@@ -269,8 +271,9 @@ class DosFatDisk(faults.FaultBase, unittest.TestCase):
                 refused = enforced and codes != [0, 0]
                 self.assertExitCodes(results, codes if enforced else [0, 0])
                 after = on_floppy(floppy)
+                waiting = refused and name != "xptemp.log"
                 for received, (source, mail) in faults.RECEIVED.items():
-                    where = "XP\\HYDTEMP\\" if refused else "XP\\MAIL\\" if mail else "XP\\FILES\\"
+                    where = "XP\\HYDTEMP\\" if waiting else "XP\\MAIL\\" if mail else "XP\\FILES\\"
                     self.assertEqual(after.get("A:\\" + where + received), fixture(source), received)
                 if refused:
                     self.assertEqual(after.get("A:\\" + key), kept, "the read-only file is untouched")

@@ -8,6 +8,7 @@ import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "lib"))
 import bridge_cases  # noqa: E402
+import protection_cases  # noqa: E402
 from bridge_cases import simple_tree  # noqa: E402
 from parallel import run_all  # noqa: E402
 from session import batch1  # noqa: E402
@@ -33,6 +34,11 @@ class HostTrust(bridge_cases.TrustCases, unittest.TestCase):
                 self.assertEqual(result[0].exit_code, 2, result[0].console)
                 where = "ReadConfigValue/open xpoint.cfg" if config else "ConvertTransferList/open BATCH1.LST"
                 self.assertIn(f"Runtime error 002 at {where}.", result[0].console)
+
+
+
+class HostProtection(protection_cases.ProtectionCases, unittest.TestCase):
+    form = "host"
 
 
 if __name__ == "__main__":

@@ -70,11 +70,13 @@ class HostFaults(fault_cases.FaultCases, unittest.TestCase):
              {n: "XP\\HYDTEMP" for n in BATCH1_RECEIVED}, {"XP\\QUORVIX.PAR": ANY, "XP\\QVX~TEMP.LOG": ANY}),
             # Before HydraCom: nothing received, nothing else touched.
             ("quorvix.par in batch #1", "XP\\QUORVIX.PAR", 1, bridge_cases.started(1)[:2], {}, {}),
-            # zmtemp.log is complete; nothing has moved yet.
+            # Nothing moves, and zmtemp.log says so.
             ("quorvix.par in batch #2", "XP\\QUORVIX.PAR", 2, batch2_log, in_hydtemp,
              {"XP\\XPTEMP.LOG": None, "XP\\QVX~TEMP.LOG": None, "XP\\ZMTEMP.LOG": ANY}),
-            ("xptemp.log in batch #2", "XP\\XPTEMP.LOG", 2, batch2_log, in_hydtemp,
-             {"XP\\QVX~TEMP.LOG": None, "XP\\ZMTEMP.LOG": ANY}),
+            # Everything is placed and zmtemp.log written when its delete fails.
+            ("xptemp.log in batch #2", "XP\\XPTEMP.LOG", 2, batch2_log, fault_cases.PLACED,
+             {"XP\\QVX~TEMP.LOG": None, "XP\\ZMTEMP.LOG": ANY, "XP\\QUORVIX.PAR": None,
+              **{"XP\\HYDTEMP\\" + n: None for n in BATCH1_RECEIVED}}),
         ]
         for name, key, batch, log, where, changes in cases:
             with self.subTest(name):
@@ -98,7 +100,7 @@ class HostFaults(fault_cases.FaultCases, unittest.TestCase):
                     self.assertIn(b"00000001.PKT", tree.read("XP\\QVX~TEMP.LOG"))
                 if batch == 2:
                     self.assertLines(tree.read("XP\\ZMTEMP.LOG"),
-                                     batch2_zmtemp("C:\\XP\\MAIL\\", "C:\\XP\\FILES\\"), "zmtemp.log")
+                                     batch2_zmtemp("C:\\XP\\MAIL\\", "C:\\XP\\FILES\\", where), "zmtemp.log")
 
     def test_a_read_only_older_inbound_file_is_kept_under_a_new_name(self):
         # DOS renames a read-only file; only writing and deleting are refused.

@@ -139,27 +139,33 @@ class BadInputCases(bridge_cases.Base):
                 self.assertLog(tree, session.batch_messages(1, tail(send="")))
 
     def test_deferred_lines_of_batch1(self):
-        # Batch #2 copies batch #1's lines as they stand, a placeholder filled
-        # in: the directory goes in after it (the line held at 255 characters),
-        # then the placeholder goes.
+        # Batch #2 copies batch #1's lines as they stand, the placeholder right
+        # after the stamp filled in with where the file is, whatever bytes the
+        # name holds: the path goes in after it (the line held at 255
+        # characters), then the placeholder goes. A file that is nowhere is
+        # a failure under its bare name.
         long_line = f"Z 01-02-96 03:04:05  \xfe{'F' * 250}.ZIP, 1 bytes, 1 s, 0 cps"
-        filled = (long_line[:22] + "C:\\XP\\FILES\\" + long_line[22:255])[:255]
-        filled = filled[:21] + filled[22:]
+        nowhere = ("E" + long_line[1:21] + long_line[22:255])[:254]
         xptemp = ("Z 01-02-96 03:04:05  \xfaA.PKT, 1 bytes, 1 s, 0 cps\r\n"
                   "Z 01-02-96 03:04:05  \x81\x01 no placeholder\r\n" + long_line + "\r\n"
+                  "Z 01-02-96 03:04:05  \xfaB\xfe.PKT, 1 bytes, 1 s, 0 cps\r\n"
                   "Z 01-02-96 03:04:05  \xfeLAST.TXT, 1 bytes, 1 s, 0 cps").encode("latin-1")
         tree = simple_tree(self)
         tree.write("XP\\BATCH2.LST", ["C:\\XP\\FILES\\", "-fm:C:\\XP\\MAIL\\"])
         tree.write("XP\\XPTEMP.LOG", xptemp)
         tree.write("XP\\QUORVIX.PAR", ["C:\\XP\\NEWS.TXT"])
-        tree.mkdir("XP\\HYDTEMP")
+        tree.mkdir("XP\\MAIL")
+        tree.mkdir("XP\\FILES")
+        tree.write("XP\\HYDTEMP\\A.PKT", b"a")
+        tree.write("XP\\HYDTEMP\\LAST.TXT", b"last")
         tree.write("XP\\HYDSCEN.TXT", ["exit 0"])
         results = self.run_batches(tree, [batch2()])
         self.assertExitCodes(results, [0])
         self.assertLines(tree.read("XP\\ZMTEMP.LOG"), [
             "Z 01-02-96 03:04:05  C:\\XP\\MAIL\\A.PKT, 1 bytes, 1 s, 0 cps",
             "Z 01-02-96 03:04:05  \x81\x01 no placeholder",
-            filled,
+            nowhere,
+            "E 01-02-96 03:04:05  B\xfe.PKT, 1 bytes, 1 s, 0 cps",
             "Z 01-02-96 03:04:05  C:\\XP\\FILES\\LAST.TXT, 1 bytes, 1 s, 0 cps",
         ], "zmtemp.log")
         self.assertGone(tree, "XP\\XPTEMP.LOG", "XP\\QUORVIX.PAR", "XP\\HYDTEMP")

@@ -296,6 +296,12 @@ def converting(batch, status=0, tail_text=None):
     return session.batch_messages(batch, tail_text, status=status)[:6]
 
 
+def placing(batch, status=0, tail_text=None):
+    """The entries of batch #2 up to the placement, which comes before the
+    conversion: its "Left in HYDTEMP" entries come here."""
+    return converting(batch, status, tail_text)[:5]
+
+
 class FailureCases(Base):
     def test_missing_list(self):
         tree = simple_tree(self)
@@ -372,11 +378,11 @@ class FailureCases(Base):
         self.assertEqual(tree.listing("XP\\MAIL"), taken, "no inbound file may be lost or changed")
         self.assertEqual(tree.listing("XP\\HYDTEMP"), {"00000009.PKT": fixture("PKT2.BIN")})
         self.assertLines(tree.read("XP\\ZMTEMP.LOG"),
-                         [f"Z {T}  C:\\XP\\MAIL\\00000009.PKT, 512 bytes, 1 s, 0 cps"], "zmtemp.log")
+                         [f"E {T}  HYDTEMP\\00000009.PKT, 512 bytes, 1 s, 0 cps"], "zmtemp.log")
         # The log says which file stayed and why, and how the run ended.
-        self.assertLog(tree, session.batch_messages(1, tail(send="")) + converting(2) + [
+        self.assertLog(tree, session.batch_messages(1, tail(send="")) + placing(2) + [
             "Left in HYDTEMP: 00000009.PKT (no free name to keep the older file)",
-            f"Quorvix {session.VERSION} terminated. Errorlevel: 99"])
+            "Converting log files", f"Quorvix {session.VERSION} terminated. Errorlevel: 99"])
 
     def test_hydracom_status_to_exit_code(self):
         cases = [
@@ -418,7 +424,7 @@ CROSSPOINT_FILES = ["QUORVIX.EXE", "XP-FM.EXE", "HYDRACOM.EXE", "XPOINT.CFG", "Z
 class TrustCases(Base):
     # How a list may name CrossPoint's directory, C:\XP.
     CROSSPOINT_WRITINGS = [["C:\\XP\\"], [".\\"], ["c:\\xp"], ["C:\\XP"], ["; no directory"],
-                           ["C:\\XP\\FILES\\..\\"]]
+                           ["C:\\XP\\FILES\\..\\"], ["C:\\XP/"], ["\\xp/files/../"]]
 
     def test_crosspoint_directory_as_download_directory(self):
         # However the list names CrossPoint's directory, nothing received
@@ -463,6 +469,13 @@ class TrustCases(Base):
                 messages = session.log_messages(tree.read(LOG))
                 for name in left:
                     self.assertIn(f"Left in HYDTEMP: {name}", messages)
+                # zmtemp.log reports each of them where it is, as a failure.
+                zmtemp = session.text_lines(tree.read("XP\\ZMTEMP.LOG"))
+                for name in left:
+                    self.assertTrue([line for line in zmtemp if re.match(session.pattern(
+                        f"E {T}  HYDTEMP\\{name}, 20 bytes, 1 s, 0 cps"), line)], f"{name} in zmtemp.log:\n{zmtemp}")
+                self.assertEqual(len([line for line in zmtemp if line.startswith("Z ")]), len(planted) + 1 - len(left),
+                                 zmtemp)
 
     def test_devices_are_no_files(self):
         # A list or a log directory that names a character device: the list

@@ -22,7 +22,7 @@ import tempfile
 import bridge_cases
 from parallel import run_all
 import session
-from bridge_cases import LOG, converting, fixture
+from bridge_cases import LOG, converting, fixture, placing
 from session import T, batch1, batch2, tail
 
 # A file that the run may create, replace or delete without breaking a rule.
@@ -39,6 +39,7 @@ RECEIVED = {
 BATCH1_RECEIVED = ("00000001.PKT", "README.TXT")
 # Where each of them lies after a session that ran through.
 PLACED = {name: "XP\\MAIL" if mail else "XP\\FILES" for name, (_, mail) in RECEIVED.items()}
+RECEIVED_IN_HYDTEMP = {name: "XP\\HYDTEMP" for name in RECEIVED}
 SCENARIO = [
     "1:recv FIXT\\PKT1.BIN 00000001.PKT 400",
     "1:recv FIXT\\README.BIN README.TXT",
@@ -68,10 +69,21 @@ def zm_line(name, where=""):
     return f"Z {T}  {where}{name}, {size} bytes, {rates.get(name, '1 s, 0 cps')}"
 
 
-def batch2_zmtemp(mail, files):
-    """zmtemp.log of batch #2 of the session, with the inbound prefixes."""
-    return [zm_line("0000FFFE.TU0", mail), zm_line("00000002.MO0"), zm_line("NOTES.ZIP", files),
-            zm_line("00000001.PKT", mail), zm_line("README.TXT", files)]
+def batch2_zmtemp(mail, files, where=None):
+    """zmtemp.log of batch #2 of the session, with the inbound prefixes. With
+    Where ({name: directory}, PLACED when None), a file that lies elsewhere
+    than in its inbound directory is still in HYDTEMP: a failure ("E") with
+    that path."""
+    where = PLACED if where is None else where
+    lines = []
+    for name in ("0000FFFE.TU0", "00000002.MO0", "NOTES.ZIP", "00000001.PKT", "README.TXT"):
+        if name == "00000002.MO0":
+            lines.append(zm_line(name))
+        elif where.get(name, "XP\\HYDTEMP") == "XP\\HYDTEMP":
+            lines.append("E" + zm_line(name, "HYDTEMP\\")[1:])
+        else:
+            lines.append(zm_line(name, mail if RECEIVED[name][1] else files))
+    return lines
 
 
 class FaultBase(bridge_cases.Base):
@@ -151,15 +163,17 @@ class FaultCases(FaultBase):
         mail_placed = {"00000001.PKT": "XP\\MAIL", "0000FFFE.TU0": "XP\\MAIL"}
         files_placed = {"README.TXT": "XP\\FILES", "NOTES.ZIP": "XP\\FILES"}
         refused = "the move was refused"
+        other_drive = "the directory is on another drive"
         cases = [
             # batch #2 list, exit code, mail and file prefixes in zmtemp.log,
             # where each file lies, directories made beforehand, the files left
             # in HYDTEMP with the reason the log gives
-            # Another drive refuses every file alike: the first refusal ends the run.
+            # Another drive refuses every file alike: after the first refusal
+            # nothing more is tried.
             ("both inbound directories on another drive", ["D:\\FILES\\", "-fm:D:\\MAIL\\"], 17,
-             "D:\\MAIL\\", "D:\\FILES\\", {}, [], {}),
+             "D:\\MAIL\\", "D:\\FILES\\", {}, [], {"0000FFFE.TU0": other_drive}),
             ("only the file inbound on another drive", ["D:\\FILES\\", "-fm:C:\\XP\\MAIL\\"], 17,
-             "C:\\XP\\MAIL\\", "D:\\FILES\\", mail_placed, [], {}),
+             "C:\\XP\\MAIL\\", "D:\\FILES\\", mail_placed, [], {"README.TXT|NOTES.ZIP": other_drive}),
             # Any other refusal leaves that file and places the rest; the run
             # ends with the first refusal after them.
             ("a directory named like the first mail to move", INBOUND, 5, "C:\\XP\\MAIL\\", "C:\\XP\\FILES\\",
@@ -184,19 +198,25 @@ class FaultCases(FaultBase):
                 self.assertEqual(result[0].exit_code, 0, result[0].console)
                 self.assertFaultEnd(result[1], code)
                 messages = session.log_messages(tree.read(LOG))
-                start = session.batch_messages(1, tail(send="")) + converting(2)
+                start = session.batch_messages(1, tail(send="")) + placing(2)
                 self.assertEqual(messages[:len(start)], start)
                 # Each file left behind is named with its reason, in the order
-                # the search found them; no termination entries.
-                self.assertCountEqual(messages[len(start):-1],
-                                      [f"Left in HYDTEMP: {n} ({why})" for n, why in left.items()])
-                self.assertEqual(messages[-1], self.runtime_error(result[1]))
-                if left:
-                    first = messages[len(start)].split()[3]
-                    self.assertEqual(messages[-1], "Runtime error %03d at MoveInbound/rename HYDTEMP\\%s."
-                                     % (code, first))
-                # zmtemp.log was complete before the first move.
-                self.assertLines(tree.read("XP\\ZMTEMP.LOG"), batch2_zmtemp(mail, files), "zmtemp.log")
+                # the search found them; then zmtemp.log is written, and the
+                # run ends, without termination entries.
+                self.assertEqual(messages[-2:], ["Converting log files", self.runtime_error(result[1])])
+                lefts = messages[len(start):-2]
+                if code == 17:
+                    names = list(left)[0].split("|")
+                    self.assertEqual(len(lefts), 1, lefts)
+                    self.assertIn(lefts[0], [f"Left in HYDTEMP: {n} ({other_drive})" for n in names])
+                else:
+                    self.assertCountEqual(lefts, [f"Left in HYDTEMP: {n} ({why})" for n, why in left.items()])
+                first = lefts[0].split()[3]
+                self.assertEqual(messages[-1], "Runtime error %03d at MoveInbound/rename HYDTEMP\\%s."
+                                 % (code, first))
+                # zmtemp.log, written after the placement, says where each file is.
+                self.assertLines(tree.read("XP\\ZMTEMP.LOG"),
+                                 batch2_zmtemp(mail, files, dict(RECEIVED_IN_HYDTEMP, **moved)), "zmtemp.log")
                 where = {n: moved.get(n, "XP\\HYDTEMP") for n in RECEIVED}
                 self.assertNothingLost(before, tree.snapshot(), where, {
                     "XP\\QUORVIX.PAR": None,  # deleted before the first move
@@ -214,10 +234,11 @@ class FaultCases(FaultBase):
         self.assertFaultEnd(result, 2)
         self.assertEqual(session.log_messages(tree.read(LOG))[-7:], converting(2) + [
             "Runtime error 002 at PlaceInboundFiles/delete quorvix.par."])
-        # HydraCom found no send list and sent nothing.
+        # HydraCom found no send list and sent nothing; the received files
+        # stay in HYDTEMP, and zmtemp.log says so.
         self.assertLines(tree.read("XP\\ZMTEMP.LOG"), [
-            line for line in batch2_zmtemp("C:\\XP\\MAIL\\", "C:\\XP\\FILES\\") if not line.startswith("z ")],
-            "zmtemp.log")
+            line for line in batch2_zmtemp("C:\\XP\\MAIL\\", "C:\\XP\\FILES\\", RECEIVED_IN_HYDTEMP)
+            if not line.startswith("z ")], "zmtemp.log")
         self.assertNothingLost(before, tree.snapshot(), {n: "XP\\HYDTEMP" for n in RECEIVED}, {
             "XP\\ZMTEMP.LOG": ANY, "XP\\XPTEMP.LOG": None, "XP\\QVX~TEMP.LOG": None,
             "XP\\LOG\\QUORVIX.LOG": ANY})
@@ -252,9 +273,9 @@ class FaultCases(FaultBase):
                 self.assertFaultEnd(result[1], code, message=False)
                 if code == 99:
                     # After the rest: the file and why, and how the run ended.
-                    self.assertLog(tree, session.batch_messages(1, tail(send="")) + converting(2) + [
+                    self.assertLog(tree, session.batch_messages(1, tail(send="")) + placing(2) + [
                         "Left in HYDTEMP: ABCD0009.PKT (no free name to keep the older file)",
-                        f"Quorvix {session.VERSION} terminated. Errorlevel: 99"])
+                        "Converting log files", f"Quorvix {session.VERSION} terminated. Errorlevel: 99"])
                 else:
                     self.assertGone(tree, "XP\\HYDTEMP")
                 self.assertNothingLost(before, tree.snapshot(), where, dict(changes, **{
@@ -265,7 +286,7 @@ class FaultCases(FaultBase):
         # list and the deferred results of batch #1 lie under the same names.
         # The send list is gone before anything moves, so a received
         # QUORVIX.PAR lands; a received XPTEMP.LOG, a file the bridge reads
-        # there, stays in HYDTEMP.
+        # there, stays in HYDTEMP, and zmtemp.log says so.
         tree = self.session_tree(batch2_list=["; no directories"], scenario=[
             "1:recv FIXT\\PKT1.BIN QUORVIX.PAR", "2:recv FIXT\\NOTES.BIN XPTEMP.LOG", "2:send"])
         before = tree.snapshot()
@@ -274,7 +295,7 @@ class FaultCases(FaultBase):
             "XP\\ZMTEMP.LOG": ANY, "XP\\LOG\\QUORVIX.LOG": ANY, "XP\\HYDTEMP": ANY},
             files={"QUORVIX.PAR": fixture("PKT1.BIN"), "XPTEMP.LOG": fixture("NOTES.BIN")})
         self.assertLines(tree.read("XP\\ZMTEMP.LOG"), [
-            f"Z {T}  XPTEMP.LOG, 999 bytes, 1 s, 0 cps", zm_line("00000002.MO0"),
+            f"E {T}  HYDTEMP\\XPTEMP.LOG, 999 bytes, 1 s, 0 cps", zm_line("00000002.MO0"),
             f"Z {T}  QUORVIX.PAR, 800 bytes, 1 s, 0 cps"], "zmtemp.log")
 
     def test_a_session_broken_off_after_batch1(self):

@@ -232,8 +232,9 @@ TEST_F(Driver, SecondBatchPlacesTheFilesAndClosesTheSessionInTheLog) {
     Write("XP/XPTEMP.LOG", "");
     Write("XP/QUORVIX.PAR", "");
     Write("XP/HYDTEMP/ABCD0001.PKT", "mail");
-    ConvertResultLog(bridge);
     PlaceInboundFiles(bridge);
+    ConvertResultLog(bridge);
+    EndPlacement(bridge);
     FinishRun(bridge);
     EXPECT_EQ(Read("XP/ABCD0001.PKT"), "mail");
     EXPECT_FALSE(Exists("XP/HYDTEMP"));

@@ -12,8 +12,15 @@
 
 namespace {
 
+// The placement of batch #2 comes after HydraCom's result log and batch #1's
+// xptemp.log have been found; zmtemp.log is written after it.
 class Inbound : public BridgeTree {
 protected:
+    void SetUp() override {
+        BridgeTree::SetUp();
+        Write("XP/QVX~TEMP.LOG", "");
+        Write("XP/XPTEMP.LOG", "");
+    }
     // Names in a directory of the tree, sorted.
     std::vector<std::string> Names(const std::string& dir) const {
         std::vector<std::string> names;
@@ -137,7 +144,8 @@ TEST_F(Inbound, AFileThatCannotBePlacedHoldsBackNoOther) {
         c.prepare();
         bridge.MailInbound = "C:\\XP\\MAIL\\";
         bridge.FileInbound = "C:\\XP\\FILES\\";
-        EXPECT_STRICT_FAILURE(PlaceInboundFiles(bridge), c.code, c.message);
+        PlaceInboundFiles(bridge);
+        EXPECT_STRICT_FAILURE(EndPlacement(bridge), c.code, c.message);
         EXPECT_EQ(Names("XP/HYDTEMP"), (NameList{"ABCD0002.PKT"}));
         EXPECT_EQ(Read("XP/HYDTEMP/ABCD0002.PKT"), "new");
         EXPECT_EQ(Read("XP/MAIL/ABCD0001.MO0"), "bundle");
@@ -149,23 +157,37 @@ TEST_F(Inbound, AFileThatCannotBePlacedHoldsBackNoOther) {
     }
 }
 
-TEST_F(Inbound, AMoveToAnotherDriveStillEndsTheRunAtOnce) {
+TEST_F(Inbound, AMoveToAnotherDriveStopsThePlacementAndEndsTheRun) {
     Write("XP/HYDTEMP/ABCD0002.PKT", "new");
     Write("XP/HYDTEMP/ABCD0003.PKT", "packet");
+    Write("XP/QUORVIX.PAR", "");
     std::filesystem::create_directories(Host("OTHER"));
     setenv("DOSDRIVE_D", Host("OTHER").c_str(), 1);
     Restart();
-    PlacementFailure failure;
-    EXPECT_STRICT_FAILURE(MoveInbound("*.PKT", "HYDTEMP\\", "D:\\", 0x3F, 0, failure), 17,
-                          "Runtime error 017 at MoveInbound/rename HYDTEMP");
+    bridge.MailInbound = "D:\\";
+    PlaceInboundFiles(bridge);
     unsetenv("DOSDRIVE_D");
     EXPECT_EQ(Names("XP/HYDTEMP"), (NameList{"ABCD0002.PKT", "ABCD0003.PKT"}));
+    EXPECT_EQ(LogEntries(), "; [Quorvix] Log File|Left in HYDTEMP: ABCD0002.PKT (the directory is on another drive)|");
+    EXPECT_STRICT_FAILURE(EndPlacement(bridge), 17, "Runtime error 017 at MoveInbound/rename HYDTEMP.ABCD0002.PKT");
 }
 
-TEST_F(Inbound, MissingSendListEndsWithError2BeforeAnythingMoves) {
+TEST_F(Inbound, NothingMovesWithoutTheSendListOrTheResults) {
     Write("XP/HYDTEMP/FILE.ZIP", "zip");
-    EXPECT_STRICT_FAILURE(PlaceInboundFiles(bridge), 2, "Runtime error 002 at PlaceInboundFiles/delete quorvix.par");
+    PlaceInboundFiles(bridge);
     EXPECT_EQ(Read("XP/HYDTEMP/FILE.ZIP"), "zip");
+    EXPECT_STRICT_FAILURE(EndPlacement(bridge), 2, "Runtime error 002 at PlaceInboundFiles/delete quorvix.par");
+    // A batch whose results are missing ends at their conversion.
+    for (const char* missing : {"XP/QVX~TEMP.LOG", "XP/XPTEMP.LOG"}) {
+        Write("XP/QVX~TEMP.LOG", "");
+        Write("XP/XPTEMP.LOG", "");
+        Write("XP/QUORVIX.PAR", "");
+        std::filesystem::remove(Host(missing));
+        PlaceInboundFiles(bridge);
+        EndPlacement(bridge);
+        EXPECT_EQ(Read("XP/HYDTEMP/FILE.ZIP"), "zip") << missing;
+        EXPECT_TRUE(Exists("XP/QUORVIX.PAR")) << missing;
+    }
 }
 
 TEST_F(Inbound, CrossPointsDirectoryHoweverTheListWritesIt) {
@@ -195,6 +217,74 @@ TEST_F(Inbound, CrossPointsDirectoryHoweverTheListWritesIt) {
         EXPECT_EQ(IsCrossPointDirectory(c.prefix), c.crossPoint) << c.prefix;
     }
     HomeDir = "\\";
+}
+
+// The host's real paths decide: another drive over the same directory, a
+// link to it and "/" separators all name CrossPoint's directory.
+TEST_F(Inbound, CrossPointsDirectoryUnderAnotherName) {
+    std::filesystem::create_directories(Host("XP/FILES"));
+    std::filesystem::create_directory_symlink(Host("XP"), Host("LINK"));
+    setenv("DOSDRIVE_D", Host("XP").c_str(), 1);
+    Restart();
+    for (const char* prefix : {"D:\\", "D:", "d:\\files\\..\\", "C:\\LINK\\", "\\link", "C:\\XP/", "C:/XP/",
+                               "\\XP/FILES/../"}) {
+        EXPECT_TRUE(IsCrossPointDirectory(prefix)) << prefix;
+    }
+    for (const char* prefix : {"D:\\FILES\\", "C:\\LINK\\FILES\\", "C:\\XP/FILES/"}) {
+        EXPECT_FALSE(IsCrossPointDirectory(prefix)) << prefix;
+    }
+    unsetenv("DOSDRIVE_D");
+}
+
+TEST_F(Inbound, ProgramsRunFromTheRootHydraComsDirectoryAndPath) {
+    std::filesystem::create_directories(Host("HYD"));
+    std::filesystem::create_directories(Host("DOS"));
+    std::filesystem::create_directories(Host("UTIL"));
+    std::filesystem::create_directories(Host("XP/FILES"));
+    ProtocolPath = "C:\\HYD\\hydracom.exe";
+    setenv("PATH", "C:\\DOS;;c:/util/ ", 1);
+    Restart();
+    struct Case {
+        const char* prefix;
+        bool programs;
+    } cases[] = {
+        {"C:\\", true},       {"\\", true},           {"C:\\XP\\..\\", true}, {"C:/", true},
+        {"C:\\HYD\\", true},  {"c:\\hyd", true},      {"C:\\DOS\\", true},      {"C:\\UTIL\\", true},
+        {"\\util/", true},     {"C:\\XP\\FILES\\", false}, {"FILES\\", false},   {"C:\\DOS\\X\\", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsProgramDirectory(c.prefix), c.programs) << c.prefix;
+    }
+    unsetenv("PATH");
+    ProtocolPath = "hydracom.exe";
+}
+
+// Where programs run from, a received program never replaces one and no
+// CONFIG.SYS or AUTOEXEC.BAT lands; a new program, and any other file, moves
+// as anywhere else.
+TEST_F(Inbound, WhereProgramsRunNoneIsReplaced) {
+    for (const char* name : {"COMMAND.COM", "HYDRACOM.EXE", "START.BAT", "HIMEM.SYS", "XP.OVR", "README.TXT"}) {
+        Write(std::string("IN/") + name, "the user's");
+        Write(std::string("XP/HYDTEMP/") + name, "received");
+    }
+    for (const char* name : {"CONFIG.SYS", "AUTOEXEC.BAT", "TOOL.EXE"}) Write(std::string("XP/HYDTEMP/") + name, "received");
+    PlacementFailure failure;
+    MoveInbound("*.*", "HYDTEMP\\", "C:\\IN\\", 0x27, IntoProgramDirectory, failure);
+    EXPECT_EQ(failure.code, 0);
+    for (const char* name : {"COMMAND.COM", "HYDRACOM.EXE", "START.BAT", "HIMEM.SYS", "XP.OVR"}) {
+        EXPECT_EQ(Read(std::string("IN/") + name), "the user's") << name;
+    }
+    EXPECT_EQ(Read("IN/README.TXT"), "received");
+    EXPECT_EQ(Read("IN/README.TX1"), "the user's");
+    EXPECT_EQ(Read("IN/TOOL.EXE"), "received");
+    EXPECT_FALSE(Exists("IN/CONFIG.SYS"));
+    EXPECT_FALSE(Exists("IN/AUTOEXEC.BAT"));
+    EXPECT_EQ(Names("XP/HYDTEMP"), (NameList{"AUTOEXEC.BAT", "COMMAND.COM", "CONFIG.SYS", "HIMEM.SYS", "HYDRACOM.EXE",
+                                             "START.BAT", "XP.OVR"}));
+    std::string entries = LogEntries();
+    for (const char* name : {"AUTOEXEC.BAT", "COMMAND.COM", "CONFIG.SYS", "HYDRACOM.EXE"}) {
+        EXPECT_NE(entries.find(std::string("|Left in HYDTEMP: ") + name + "|"), std::string::npos) << name;
+    }
 }
 
 TEST_F(Inbound, InCrossPointsDirectoryNothingOfOursIsReplacedOrPushedAside) {

@@ -58,10 +58,17 @@ void PrintTo(const LineCase& c, std::ostream* out) {
 
 class ResultLine : public BridgeTree, public testing::WithParamInterface<LineCase> {};
 
-// Batch #2 with both inbound directories known.
+// Batch #2 with both inbound directories known, each received file placed
+// where the line says.
 TEST_P(ResultLine, ConvertsToTheZmodemFormat) {
     Write("XP/QVX~TEMP.LOG", GetParam().result + "\r\n");
     Write("XP/XPTEMP.LOG", "");
+    const std::string& zmodem = GetParam().zmodem;
+    if (zmodem.rfind("Z   C:\\XP\\", 0) == 0) {
+        std::string path = zmodem.substr(10, zmodem.find(',') - 10);
+        for (char& c : path) c = c == '\\' ? '/' : c;
+        Write("XP/" + path, "received");
+    }
     bridge.MailInbound = "C:\\XP\\MAIL\\";
     bridge.FileInbound = "C:\\XP\\FILES\\";
     ConvertResultLog(bridge);
@@ -69,15 +76,18 @@ TEST_P(ResultLine, ConvertsToTheZmodemFormat) {
 }
 
 const LineCase LineCases[] = {
-    // Received mail and files by the name's extension, exactly and case-sensitively.
+    // Received mail and files by the name's extension, in any case, as the
+    // placement takes them.
     {Hydra('H', "   800", "400", "0", "ABCD0001.PKT"), "Z   C:\\XP\\MAIL\\ABCD0001.PKT, 800 bytes, 2 s, 400 cps"},
     {Hydra('H', "800", "400", "0", "ABCD0001.MO1"), "Z   C:\\XP\\MAIL\\ABCD0001.MO1, 800 bytes, 2 s, 400 cps"},
     {Hydra('H', "800", "400", "0", "ABCD0001.SUZ"), "Z   C:\\XP\\MAIL\\ABCD0001.SUZ, 800 bytes, 2 s, 400 cps"},
     {Hydra('H', "800", "400", "0", "ABCD0001.ZIP"), "Z   C:\\XP\\FILES\\ABCD0001.ZIP, 800 bytes, 2 s, 400 cps"},
-    {Hydra('H', "800", "400", "0", "abcd0001.pkt"), "Z   C:\\XP\\FILES\\abcd0001.pkt, 800 bytes, 2 s, 400 cps"},
-    {Hydra('H', "800", "400", "0", "abcd0001.mo1"), "Z   C:\\XP\\FILES\\abcd0001.mo1, 800 bytes, 2 s, 400 cps"},
-    // Without a "." the name's own first characters decide.
-    {Hydra('H', "800", "400", "0", "PKTDATA"), "Z   C:\\XP\\MAIL\\PKTDATA, 800 bytes, 2 s, 400 cps"},
+    {Hydra('H', "800", "400", "0", "abcd0001.pkt"), "Z   C:\\XP\\MAIL\\abcd0001.pkt, 800 bytes, 2 s, 400 cps"},
+    {Hydra('H', "800", "400", "0", "abcd0001.mo1"), "Z   C:\\XP\\MAIL\\abcd0001.mo1, 800 bytes, 2 s, 400 cps"},
+    {Hydra('H', "800", "400", "0", "ABCD0001.MO"), "Z   C:\\XP\\MAIL\\ABCD0001.MO, 800 bytes, 2 s, 400 cps"},
+    {Hydra('H', "800", "400", "0", "ABCD0001.PK"), "Z   C:\\XP\\FILES\\ABCD0001.PK, 800 bytes, 2 s, 400 cps"},
+    // A name without a "." has no mail extension.
+    {Hydra('H', "800", "400", "0", "PKTDATA"), "Z   C:\\XP\\FILES\\PKTDATA, 800 bytes, 2 s, 400 cps"},
     {Hydra('H', "800", "400", "0", "README"), "Z   C:\\XP\\FILES\\README, 800 bytes, 2 s, 400 cps"},
     // Sent files keep their path; anything else is a failure of batch #2.
     {Hydra('h', "800", "400", "0", "C:\\OUT\\FILE.ZIP"), "z   C:\\OUT\\FILE.ZIP, 800 bytes, 2 s, 400 cps"},
@@ -99,9 +109,10 @@ const LineCase LineCases[] = {
     // Errors appear unless the count is the text "0".
     {Hydra('h', "800", "400", "00", "F"), "z   F, 800 bytes, 2 s, 400 cps, 00 errors"},
     {Hydra('h', "800", "400", "3", "F"), "z   F, 800 bytes, 2 s, 400 cps, 3 errors"},
-    // Malformed lines give empty words and zero values.
-    {"H 1 2 3 4 5 6 7 8 9 X", "Z   C:\\XP\\FILES\\, 1 bytes, 0 s, 4 cps, 6 errors"},
-    {"H", "Z   C:\\XP\\FILES\\,  bytes, 1 s, 0 cps,  errors"},
+    // Malformed lines give empty words and zero values; a received file
+    // without a name is nowhere.
+    {"H 1 2 3 4 5 6 7 8 9 X", "E   , 1 bytes, 0 s, 4 cps, 6 errors"},
+    {"H", "E   ,  bytes, 1 s, 0 cps,  errors"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResultLine, testing::ValuesIn(LineCases));
@@ -168,7 +179,11 @@ TEST_F(ResultLog, HydraCom100LettersInBothBatches) {
               (std::vector<std::string>{"Z   \xFA" "00000001.PKT, 800 bytes, 2 s, 400 cps",
                                         "Z   \xFE" "FILES.TXT, 900 bytes, 3 s, 300 cps"}));
 
-    // Batch #2: the outgoing mail as listed, with its path.
+    // Batch #2: the outgoing mail as listed, with its path; the received
+    // files are placed by then.
+    Write("XP/MAIL/0000FFFE.TU0", "bundle");
+    Write("XP/MAIL/00000001.PKT", "mail");
+    Write("XP/FILES/FILES.TXT", "text");
     Write("XP/QVX~TEMP.LOG", CrLfLines({Hydra('H', "640", "320", "0", "C:\\XP\\OUT\\00000002.MO0"),
                                         Hydra('R', "1000", "500", "0", "0000FFFE.TU0")}));
     bridge = BridgeRecord{};
@@ -222,7 +237,11 @@ TEST_F(ResultLog, FirstBatchDefersReceivedFilesAndSecondBatchPlacesThemLast) {
     EXPECT_EQ(Str(bridge.FileInbound), "\xFE");
     EXPECT_FALSE(Exists("XP/QVX~TEMP.LOG"));
 
-    // Batch #2: its own lines first, then batch #1's with the directories in.
+    // Batch #2, after the placement: its own lines first, then batch #1's
+    // with the directories in.
+    Write("XP/MAIL/ABCD0003.TU0", "bundle");
+    Write("XP/MAIL/ABCD0001.PKT", "packet");
+    Write("XP/README.TXT", "readme");
     Write("XP/QVX~TEMP.LOG", CrLfLines({Hydra('H', "1000", "500", "0", "ABCD0003.TU0")}));
     Write("XP/XPTEMP.LOG", Read("XP/XPTEMP.LOG") + "Z no placeholder\r\n");
     bridge = BridgeRecord{};
@@ -235,6 +254,35 @@ TEST_F(ResultLog, FirstBatchDefersReceivedFilesAndSecondBatchPlacesThemLast) {
     EXPECT_FALSE(Exists("XP/QVX~TEMP.LOG"));
     EXPECT_FALSE(Exists("XP/XPTEMP.LOG"));
     EXPECT_EQ(LogEntries(), "; [Quorvix] Log File|Converting log files|Converting log files|");
+}
+
+// After the placement each line says where its file is: in its inbound
+// directory, or kept back in HYDTEMP (a failure with that path), or nowhere.
+// The placeholder is the byte after the stamp, whatever the name holds.
+TEST_F(ResultLog, SecondBatchSaysWhereEachReceivedFileReallyIs) {
+    Write("XP/HYDTEMP/XP-FM.EXE", "remote code");
+    Write("XP/HYDTEMP/TOOL.COM", "remote code");
+    Write("XP/MAIL/abcd0002.pkt", "packet");
+    Write("XP/MAIL/AB\xFE" "D.PKT", "packet");
+    Write("XP/FILES/AB\xFA" "D.ZIP", "file");
+    Write("XP/FILES/README.TXT", "readme");
+    Write("XP/QVX~TEMP.LOG", CrLfLines({Hydra('H', "10", "0", "0", "XP-FM.EXE"), Hydra('H', "10", "0", "0", "GONE.ZIP"),
+                                        Hydra('H', "10", "0", "0", "abcd0002.pkt")}));
+    Write("XP/XPTEMP.LOG", CrLfLines({"Z 12-21-26 07:00:00  \xFE" "TOOL.COM, 10 bytes, 1 s, 0 cps",
+                                      "Z 12-21-26 07:00:00  \xFA" "AB\xFE" "D.PKT, 10 bytes, 1 s, 0 cps",
+                                      "Z 12-21-26 07:00:00  \xFA" "AB\xFA" "D.ZIP, 10 bytes, 1 s, 0 cps",
+                                      "Z 12-21-26 07:00:00  \xFE" "README.TXT, 10 bytes, 1 s, 0 cps"}));
+    bridge.MailInbound = "C:\\XP\\MAIL\\";
+    bridge.FileInbound = "C:\\XP\\FILES\\";
+    ConvertResultLog(bridge);
+    EXPECT_EQ(Unstamped(Read("XP/ZMTEMP.LOG")),
+              (std::vector<std::string>{"E   HYDTEMP\\XP-FM.EXE, 10 bytes, 1 s, 0 cps",
+                                        "E   GONE.ZIP, 10 bytes, 1 s, 0 cps",
+                                        "Z   C:\\XP\\MAIL\\abcd0002.pkt, 10 bytes, 1 s, 0 cps",
+                                        "E   HYDTEMP\\TOOL.COM, 10 bytes, 1 s, 0 cps",
+                                        "Z   C:\\XP\\MAIL\\AB\xFE" "D.PKT, 10 bytes, 1 s, 0 cps",
+                                        "Z   C:\\XP\\FILES\\AB\xFA" "D.ZIP, 10 bytes, 1 s, 0 cps",
+                                        "Z   C:\\XP\\FILES\\README.TXT, 10 bytes, 1 s, 0 cps"}));
 }
 
 TEST_F(ResultLog, EmptyResultLogGivesAnEmptyZmodemLog) {

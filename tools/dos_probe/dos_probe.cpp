@@ -12,7 +12,10 @@
 //   env,NAME
 //   create,F,TEXT  append,F,TEXT  read,F  open,F,MODE  size,F  trunc,F,N
 //   seek,F,OFFSET,ORIGIN (prints the position and up to 8 bytes from there)
-//   del,F  ren,A,B  md,D  rd,D  attr,F
+//   del,F  ren,A,B  md,D  rd,D  attr,F  setattr,F,HEX
+//   true,PATH            the name DOS resolves Path to (INT 21h AH=60h)
+//   subst,L,PATH         makes drive L: stand for the directory PATH ("C:\XP"),
+//                        as SUBST does: in DOS's current directory structure
 //   find,MASK,ATTR (hex)  findtail,MASK (a search, then the tail again)
 //   exec,PROG,WORD...    execlong,PROG,N,WORD... (the words, then letters to N characters)
 //   exit,N
@@ -246,6 +249,59 @@ void Attributes() {
     PutError(error);
     Put(" attr=");
     PutHex(attributes, 2);
+    EndLine();
+}
+
+void TrueName() {
+    char name[128];
+    uint16_t error = DosTrueName(field[1], name);
+    Label("true");
+    PutError(error);
+    Put(" ");
+    PutText(name);
+    EndLine();
+}
+
+// The current directory structure, an array of one entry a drive: the path
+// (67 bytes), flags (word at 43h), the drive parameter block (far pointer at
+// 45h), ... the length of the part of the path a program cannot leave (word
+// at 4Fh); 58h bytes an entry from DOS 4 on, 51h before.
+void Substitute() {
+    DosRegisters regs;
+    regs.ax = 0x5200;
+    DosCall(regs);
+    uint16_t listSegment = regs.es, list = regs.bx;
+    uint16_t cdsOffset = FarReadWord(listSegment, static_cast<uint16_t>(list + 0x16));
+    uint16_t cdsSegment = FarReadWord(listSegment, static_cast<uint16_t>(list + 0x18));
+    uint8_t lastDrive = FarReadByte(listSegment, static_cast<uint16_t>(list + 0x21));
+    uint16_t size = (DosVersion() & 0xFF) >= 4 ? 0x58 : 0x51;
+    uint8_t drive = static_cast<uint8_t>((field[1][0] | 0x20) - 'a');
+    uint8_t source = static_cast<uint8_t>((field[2][0] | 0x20) - 'a');
+    Label("subst");
+    if (drive >= lastDrive || source >= lastDrive) {
+        PutError(ErrorInvalidDrive);
+        EndLine();
+        return;
+    }
+    uint16_t to = static_cast<uint16_t>(cdsOffset + drive * size);
+    uint16_t from = static_cast<uint16_t>(cdsOffset + source * size);
+    // The source drive's entry, then the path and the flags of a substitute.
+    uint8_t entry[0x58];
+    FarCopyIn(cdsSegment, from, entry, size);
+    uint16_t n = 0;
+    for (; field[2][n] != '\0' && n < 66; ++n) {
+        char c = field[2][n];
+        entry[n] = static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    }
+    uint16_t root = n;
+    for (; n < 67; ++n) entry[n] = 0;
+    entry[0x43] = 0x00;
+    entry[0x44] = 0x50;  // physical drive, substituted
+    entry[0x49] = entry[0x4A] = 0xFF;  // no start cluster known: look the path up again
+    entry[0x4F] = static_cast<uint8_t>(root);
+    entry[0x50] = 0;
+    FarCopyOut(cdsSegment, to, entry, size);
+    PutError(0);
     EndLine();
 }
 
@@ -512,6 +568,9 @@ void Run() {
     if (Is("md")) return Simple("md", DosMakeDir(field[1]));
     if (Is("rd")) return Simple("rd", DosRemoveDir(field[1]));
     if (Is("attr")) return Attributes();
+    if (Is("setattr")) return Simple("setattr", DosSetAttributes(field[1], static_cast<uint8_t>(Number(field[2], 16))));
+    if (Is("true")) return TrueName();
+    if (Is("subst")) return Substitute();
     if (Is("find")) return Find(false);
     if (Is("findtail")) return Find(true);
     if (Is("exec")) return Exec(false);

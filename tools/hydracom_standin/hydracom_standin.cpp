@@ -88,6 +88,8 @@
 //    hog         takes all free memory; it stays taken, with all of the
 //                stand-in's own block, when the run ends resident
 //                ("signal"), else DOS frees it (DOS only).
+//    cd, attrib, vectors: a HydraCom that misbehaves towards its parent
+//                (standin_misbehave.h).
 //
 // Result lines have the layout of HydraCom 1.00:
 //   "%c %6ld %5u bps %4ld cps %s errors     0 1024 %s -1"
@@ -96,6 +98,7 @@
 #include "common/common.h"
 #include "platform.h"
 #include "standin_end.h"
+#include "standin_misbehave.h"
 
 // The DOS form runs on an 8 KB stack, so text is built in the few static
 // buffers below rather than in temporaries of 256 bytes each.
@@ -609,7 +612,7 @@ static void RunCommand(TextView line) {
         InterruptParent();
     } else if (command == "HOG") {
         HogMemory();
-    } else {
+    } else if (!RunMisbehaviour(command, Words[1], Words[2])) {
         Say("Unknown scenario command: ", command);
     }
 }
@@ -763,5 +766,6 @@ void ProgramMain() {
     }
     if (EndsAbnormally) EndAbnormally(AbnormalNumber);
     if (Poisons) ExitPoisoned(ExitStatus);
+    MisbehaveAtEnd();
     ExitProgram(ExitStatus);
 }
