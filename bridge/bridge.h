@@ -23,11 +23,15 @@ struct BridgeRecord {
     // home), however the list wrote it. Received files never replace ours there.
     bool MailInboundIsCrossPoint;
     bool FileInboundIsCrossPoint;
+    // Batch #2: an inbound directory that the list names does not exist.
+    bool InboundMissing;
 };
 
 extern BridgeRecord Bridge;
 
 extern BoundedString<79> ProtocolPath; // "hydracom.exe" at start
+// Where start-up looked for HydraCom and did not find it; empty when it did.
+extern BoundedString<160> ProtocolSearch;
 extern BoundedString<79> HomeDir;      // "\" at start
 extern BoundedString<79> LogDir;       // "\" at start
 // Indexed by FirstBatch: false gives "2", true gives "1".
@@ -40,6 +44,7 @@ extern const BoundedString<2> DayTable[7];
 // Exit codes besides 0, 1 and the DOS error numbers of failed operations.
 inline constexpr uint16_t ExitNoProtocol = 13;
 inline constexpr uint16_t ExitNoFreeName = 99;
+inline constexpr uint16_t ExitNoInbound = 95; // an inbound directory does not exist
 
 // The stages, in the order ProgramMain runs them. Each says what it reads,
 // writes, creates and deletes; an operation is strict (a failure ends the run
@@ -76,6 +81,13 @@ void ConvertResultLog(BridgeRecord& bridge);
 // (tolerant). A file that cannot be placed stays in HYDTEMP and is logged;
 // after the rest the first such failure ends the run (its error, or 99).
 void PlaceInboundFiles(BridgeRecord& bridge);
+// inbound_directories.cpp, batch #2 only. Logs each inbound directory that
+// does not exist; then sets InboundMissing and points both inbound
+// directories at HYDTEMP, where the received files stay.
+void CheckInboundDirectories(BridgeRecord& bridge);
+// inbound_directories.cpp. With InboundMissing, in place of the moves: logs
+// that everything stays in HYDTEMP, EndRun, exit 95.
+[[noreturn]] void KeepInReceiveDir(BridgeRecord& bridge);
 // bridge_driver.cpp. Maps ProtocolStatus to ExitCode (0 stays 0, 1 and 255
 // give 1), calls EndRun and exits with ExitCode unless it is 0.
 void FinishRun(BridgeRecord& bridge);

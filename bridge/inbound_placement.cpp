@@ -142,9 +142,15 @@ void MoveInbound(TextView mask, TextView sourceDir, TextView targetDir, uint8_t 
     uint16_t error = DosFindFirst(ToCText(PathOf(sourceDir, mask)).chars, attributes, found);
     for (; error == 0; error = DosFindNext(found)) {
         TextView name(found.name);
-        // HydraCom's failed receptions stay where they are, and so does mail
-        // that the mail passes could not place.
-        if (name.length == 0 || Pos("BAD-XFER", name) != 0) continue;
+        if (name.length == 0) continue;
+        // HydraCom's unfinished receptions stay where they are: a later
+        // session resumes into them. The last pass, which sees every file
+        // once, says so.
+        if (Pos("BAD-XFER", name) != 0) {
+            if (rules & SkipMail) LeaveInReceiveDir(name, "HydraCom resumes it at a later session", 0, failure);
+            continue;
+        }
+        // So does mail that the mail passes could not place.
         if ((rules & SkipMail) && IsMailName(name)) continue;
         if ((rules & IntoCrossPoint) && KeptOutOfCrossPoint(name)) {
             LeaveInReceiveDir(name, TextView(), 0, failure);
@@ -161,6 +167,7 @@ void PlaceInboundFiles(BridgeRecord& bridge) {
     // name and then be deleted in its place.
     DeleteFile(SEND_LIST_NAME);
     CheckIo("PlaceInboundFiles/delete", SEND_LIST_NAME);
+    if (bridge.InboundMissing) KeepInReceiveDir(bridge);
     PlacementFailure failure;
     uint8_t mailRules = bridge.MailInboundIsCrossPoint ? IntoCrossPoint : 0;
     for (const BoundedString<2>& day : DayTable) {

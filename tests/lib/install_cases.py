@@ -78,10 +78,13 @@ def asked(*answers):
     return text(TITLE, "") + "".join(text("Path to CrossPoint: " + a) for a in answers)
 
 
-def confirm(xpdir, hydracom=True):
+def confirm(xpdir, hydracom=True, quorvix=None):
+    """The text up to the question; Quorvix the directory QUORVIX names, as
+    the warning shows it."""
     warning = "" if hydracom else text(
         "",
         "HydraCom not found in " + xpdir,
+        *(["nor in " + quorvix + ", which QUORVIX names."] if quorvix else []),
         "If HydraCom is located in a different directory be sure to set an",
         "environment variable QUORVIX, e.g. set quorvix=c:\\protocol\\hydra",
         "in your AUTOEXEC.BAT")
@@ -184,6 +187,18 @@ CASES = [
     Case("HydraCom missing is only a warning", b"y",
          found("C:\\XP\\") + confirm("C:\\XP\\", hydracom=False) + COMPLETE,
          env=XP, setup={"XP/HYDRACOM.EXE": None}, after=installed),
+    # The warning comes exactly when the bridge, started in C:\XP, would not
+    # find HydraCom: there, or where QUORVIX points (relative: from C:\XP).
+    Case("QUORVIX naming HydraCom's directory: no warning", b"n",
+         found("C:\\XP\\") + confirm("C:\\XP\\") + ABORTED, env=dict(XP, QUORVIX="c:\\hydra"),
+         setup={"XP/HYDRACOM.EXE": None, "HYDRA/HYDRACOM.EXE": b"MZ HydraCom"}),
+    Case("QUORVIX relative to CrossPoint's directory", b"n",
+         found("C:\\XP\\") + confirm("C:\\XP\\") + ABORTED, env=dict(XP, QUORVIX="hydra"),
+         setup={"XP/HYDRACOM.EXE": None, "XP/HYDRA/HYDRACOM.EXE": b"MZ HydraCom"}),
+    Case("QUORVIX naming a directory without HydraCom", b"n",
+         found("C:\\XP\\") + confirm("C:\\XP\\", hydracom=False, quorvix="C:\\XP\\hydra\\") + ABORTED,
+         env=dict(XP, QUORVIX="hydra"),
+         setup={"XP/HYDRACOM.EXE": None, "DIST/HYDRA/HYDRACOM.EXE": b"MZ HydraCom"}),
     Case("other keys are ignored, N aborts", b"x1 \r\n\x84\x8e?N", found("C:\\XP\\") + confirm("C:\\XP\\") + ABORTED,
          env=XP),
     Case("n aborts", b"ny", found("C:\\XP\\") + confirm("C:\\XP\\") + ABORTED, env=XP),
