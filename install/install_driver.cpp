@@ -114,7 +114,6 @@ void RunInstallation() {
     } else if (DistributionPresent()) {
         // Both files are checked before anything moves, so that a missing one
         // never leaves CrossPoint without its mailer.
-        RemoveOlderInstallations();
         InstallFiles();
     }
     WriteLineEnd();

@@ -23,7 +23,7 @@ class HostInstallerFaults(unittest.TestCase):
                 drive = root / str(n)
                 cases.lay_out(drive, fault.before)
                 code, output = cases.run_host(drive, fault)
-                self.assertRegex(output, fault.screen("host"))
+                self.assertEqual(cases.screen_lines(output), cases.screen_lines(fault.screen("host")))
                 self.assertEqual(code, fault.exit_code("host"))
                 self.assertEqual(cases.readable(cases.snapshot(drive)), cases.readable(fault.after))
 

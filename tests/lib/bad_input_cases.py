@@ -152,7 +152,8 @@ class BadInputCases(bridge_cases.Base):
         tree.write("XP\\BATCH2.LST", ["C:\\XP\\FILES\\", "-fm:C:\\XP\\MAIL\\"])
         tree.write("XP\\XPTEMP.LOG", xptemp)
         tree.write("XP\\QUORVIX.PAR", ["C:\\XP\\NEWS.TXT"])
-        tree.mkdir("XP\\HYDTEMP")
+        for directory in ("XP\\HYDTEMP", "XP\\MAIL", "XP\\FILES"):
+            tree.mkdir(directory)
         tree.write("XP\\HYDSCEN.TXT", ["exit 0"])
         results = self.run_batches(tree, [batch2()])
         self.assertExitCodes(results, [0])

@@ -390,6 +390,8 @@ class FailureCases(Base):
     def test_batch2_without_batch1(self):
         tree = simple_tree(self)
         tree.write("XP\\BATCH2.LST", ["C:\\XP\\FILES\\", "-fm:C:\\XP\\MAIL\\"])
+        tree.mkdir("XP\\FILES")
+        tree.mkdir("XP\\MAIL")
         tree.write("XP\\ZMTEMP.LOG", b"older")
         results = self.run_batches(tree, [batch2()])
         self.assertExitCodes(results, [2])

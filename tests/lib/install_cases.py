@@ -100,7 +100,16 @@ def confirm(xpdir, hydracom=True, quorvix=None):
 
 
 ABORTED = text("Installation aborted.", "")
-COMPLETE = text("Copying xp-fm.exe", "Copying quorvix.exe", "", "Installation complete.", "")
+# The copies come first, under temporary names; then what moves, moves.
+COPYING = text("Copying xp-fm.exe", "Copying quorvix.exe")
+DONE = text("", "Installation complete.", "")
+COMPLETE = COPYING + DONE
+
+
+def refused(*lines):
+    """What the installer writes when it finds, before anything changes,
+    what would stop it: the problem, the remedy, and that nothing changed."""
+    return text("Error: " + lines[0], *lines[1:], "Nothing was changed.", "") + ABORTED
 
 
 # ---- Trees ------------------------------------------------------------------
@@ -209,14 +218,14 @@ CASES = [
     Case("J installs", b"J", found("C:\\XP\\") + confirm("C:\\XP\\") + COMPLETE, env=XP, after=installed),
     Case("Y installs", b"Y", found("C:\\XP\\") + confirm("C:\\XP\\") + COMPLETE, env=XP, after=installed),
     Case("an active older installation", b"y",
-         found("C:\\XP\\") + confirm("C:\\XP\\")
-         + text("Activated Quorvix found ...  Quorvix successfully removed.", "") + COMPLETE,
+         found("C:\\XP\\") + confirm("C:\\XP\\") + COPYING
+         + text("Activated Quorvix found ...  Quorvix successfully removed.", "") + DONE,
          env=XP, setup=ACTIVE_OLDER, revive=True,
          after=lambda before: installed(before, ["ZM.EXE", "XP-FM.EXE", "XP-FM.SAV", "QUOROFF.EXE",
                                                  "HYDRA.FLG", "SWITCH.BAT", "WHAT.BAT"], driver_back=True)),
     Case("a deactivated older installation", b"y",
-         found("C:\\XP\\") + confirm("C:\\XP\\")
-         + text("Deactivated Quorvix found ...  Quorvix successfully removed.", "") + COMPLETE,
+         found("C:\\XP\\") + confirm("C:\\XP\\") + COPYING
+         + text("Deactivated Quorvix found ...  Quorvix successfully removed.", "") + DONE,
          env=XP, setup=DEACTIVATED_OLDER, revive=True,
          after=lambda before: installed(before, ["ZM.SAV", "XP-FM.SAV", "QUOROFF.EXE", "SWITCH.BAT",
                                                  "WHAT.BAT", "XP-FM.EXE"])),
@@ -236,9 +245,11 @@ CASES = [
     Case("run from the CrossPoint directory: its mailer is not the distribution's", b"y",
          found("C:\\XP\\") + confirm("C:\\XP\\") + text("Error: xp-fm.exe not found.", "") + ABORTED,
          env=XP, cwd="XP"),
-    Case("a mailer the backup already holds ends with error 5, nothing moved", b"y",
-         found("C:\\XP\\") + confirm("C:\\XP\\") + text("Runtime error 005 at InstallFiles/move xp-fm.exe."),
-         env=XP, setup={"XP/QUORVIX.OLD/": None, "XP/QUORVIX.OLD/XP-FM.EXE": b"stale"}, exit_code=5),
+    Case("a mailer the backup already holds stops before anything moves", b"y",
+         found("C:\\XP\\") + confirm("C:\\XP\\")
+         + refused("C:\\XP\\QUORVIX.OLD\\ already holds XP-FM.EXE from an earlier installation.",
+                   "Move it out of QUORVIX.OLD and run INSTALL again."),
+         env=XP, setup={"XP/QUORVIX.OLD/": None, "XP/QUORVIX.OLD/XP-FM.EXE": b"stale"}),
 ]
 
 
