@@ -9,6 +9,8 @@ the whole screen text and the whole tree afterwards.
 import hashlib
 import os
 import pathlib
+import resource
+import signal
 import subprocess
 
 import session
@@ -287,7 +289,16 @@ def screen_lines(output):
 INSTALL = build_dir() / "host" / "install"
 
 
-def run_host(root, case, extra_env=None):
+def limit_file_size(size):
+    """For a host run: no file may grow past Size bytes; a write beyond it is
+    cut short, as DOS cuts it on a full disk."""
+    def limit():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+    return limit
+
+
+def run_host(root, case, extra_env=None, before_start=None):
     env = {k: v for k, v in os.environ.items() if k not in ("XP", "XPOINT", "CROSSPOINT", "DOSSCREEN")}
     env.update(case.env)
     env["DOSDRIVE_C"] = str(root)
@@ -296,5 +307,5 @@ def run_host(root, case, extra_env=None):
     answers.write_bytes(case.answers)
     with open(answers, "rb") as stdin:
         proc = subprocess.run([str(INSTALL)], stdin=stdin, capture_output=True, env=env,
-                              cwd=pathlib.Path(root) / case.cwd, timeout=30)
+                              cwd=pathlib.Path(root) / case.cwd, timeout=30, preexec_fn=before_start)
     return proc.returncode, proc.stdout.decode("cp437")
