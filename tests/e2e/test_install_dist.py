@@ -91,10 +91,24 @@ class Distribution(unittest.TestCase):
             "     HydraCom started stays resident. The received files are kept in HYDTEMP.",
             "Error: Quorvix's memory came back damaged from QVX~SWAP.$$$ or extended\n"
             "     memory. The received files are kept in HYDTEMP.",
+            "Error: hydracom.exe not found.",
+            "nor in C:\\HYDRA\\, which QUORVIX names.",
+            "Error: the mail inbound directory C:\\XP\\MAIL\\ does not exist",
+            "Received files stay in HYDTEMP, and zmtemp.log names them there",
+            "Nothing was changed.",
+            "Move it out of QUORVIX.OLD and run INSTALL again.",
+            "Run ATTRIB -R C:\\XP\\XP-FM.EXE and then INSTALL again.",
+            "Make room on the drive",
+            "Error: copying quorvix.exe to C:\\XP\\ (DOS error 39).",
+            "Error: moving C:\\XP\\REVIVE.$$$ to C:\\XP\\REVIVE.BAT (DOS error 5).",
+            "To put it back, run in C:\\XP\\:",
+            "Everything else is as it was before.",
+            "DEVICE=C:\\DOS\\HIMEM.SYS",
+            "SET QUORVIX=C:\\HYDRA",
         ]:
             self.assertIn(message, manual)
         # Every errorlevel of the bridge and the DOS errors users meet most.
-        for code in ("0", "1", "13", "97", "98", "99"):
+        for code in ("0", "1", "13", "95", "97", "98", "99"):
             self.assertRegex(manual, r"\n +%s +\S" % code)
         for error in ("2", "3", "5", "17", "39"):
             self.assertRegex(manual, r"\n +%s  [A-Z]" % error)
