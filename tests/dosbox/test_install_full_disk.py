@@ -5,9 +5,10 @@ C:\\DIST): the installation completes, or A:\\XP is left exactly as it was.
 The disk is filled so that it would run full at each step in turn: making
 the backup directory, the mailer's copy, the middle and the last cluster of
 the bridge's copy. The installer finds that before anything changes. A disk
-that runs full all the same (the CrossPoint directory itself needs another
-cluster for the new names, which no free-space figure shows) stops the
-bridge's copy, and everything is taken back.
+that runs full all the same, because a directory needs another cluster for
+the new names (which no free-space figure shows), stops the bridge's copy
+(A:\XP grows) or a move into the backup (QUORVIX.OLD grows), and everything
+is taken back.
 """
 
 import pathlib
@@ -99,6 +100,24 @@ class FullDisk(unittest.TestCase):
             "Error: copying quorvix.exe to A:\\XP\\ (DOS error 39).", "Nothing was changed.", "")
             + cases.ABORTED)))
         self.assertEqual(result.errorlevel, 39)
+        self.assertEqual(cases.readable(after), cases.readable(before))
+
+    def test_a_disk_that_runs_full_during_the_moves_gets_every_file_back(self):
+        # QUORVIX.OLD, there from before, has room for one more name: the
+        # parked older program moves in, the next file needs a cluster that
+        # the copies took. Both go back where they were.
+        tree = dict(XP_TREE, **cases.DEACTIVATED_OLDER, **{"XP/QUORVIX.OLD/": None},
+                    **{f"XP/QUORVIX.OLD/NOTE{n:04d}.TXT": b"" for n in range(32 - 2 - 1)})
+        floppy = self.floppy("backup", tree, keep_clusters=NEEDED - 1)
+        before, result, output, after = self.install(floppy)
+        # The refused rename: DOSBox reports each one as 2, FreeDOS a full
+        # disk as 28 (MS-DOS: 5).
+        code = {"dosbox": 2, "freedos": 28}[dosbox.engine()]
+        self.assertEqual(cases.screen_lines(output), cases.screen_lines(screen(cases.COPYING + cases.text(
+            "Deactivated Quorvix found ...  ",
+            f"Error: moving A:\\XP\\XP-FM.SAV to A:\\XP\\QUORVIX.OLD\\XP-FM.SAV (DOS error {code}).",
+            "Nothing was changed.", "") + cases.ABORTED)))
+        self.assertEqual(result.errorlevel, code)
         self.assertEqual(cases.readable(after), cases.readable(before))
 
     def test_a_read_only_mailer_is_found_before_anything_changes(self):
