@@ -113,8 +113,10 @@ bool DistributionPresent() {
 
 uint16_t CopyToTarget(TextView name, TextView target) {
     if (!FileExists(name)) {
+        // Written here as the other missing files are; nothing more to say.
         WriteLine(TextView("Error: ") + name + " not found.");
         Failure.error = ErrorFileNotFound;
+        Failure.what = TextView();
         return ErrorFileNotFound;
     }
     WriteLine(TextView("Copying ") + name);
@@ -209,7 +211,7 @@ void InstallFiles() {
         }
     }
     if (CopyUnderTemporaryNames() != 0) {
-        if (Failure.error != ErrorFileNotFound) WriteFailure();
+        if (!Failure.what.Empty()) WriteFailure();
         Undo(madeBackup);
     }
     bool moved = RemoveOlderInstallations(kind);

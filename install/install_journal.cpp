@@ -1,7 +1,7 @@
 // Every rename the installation makes in CrossPoint's directory, kept so that
-// a step that fails later can take all of them back, the last first. Renames
-// within one drive never need room on the disk, so taking them back does
-// not fail for the reason the installation did.
+// a step that fails later can take all of them back, the last first. A file
+// taken back returns to the directory entry it left, so a disk that ran full
+// does not stop that too.
 #include "install.h"
 
 #include "platform.h"
@@ -13,8 +13,9 @@ struct Rename {
     BoundedString<24> to;
 };
 
-// The most one installation makes: eight moves of an older installation,
-// CrossPoint's driver, the script and the two programs.
+// The most one installation makes is 12: eight moves of an older
+// installation (the mailer among them), the older revive.bat, the script
+// and the two programs.
 Rename Journal[16];
 unsigned JournalLength;
 
