@@ -30,11 +30,15 @@ struct BridgeRecord {
     // HydraCom's directory or one on PATH. Received programs replace none there.
     bool MailInboundRunsPrograms;
     bool FileInboundRunsPrograms;
+    // Batch #2: an inbound directory that the list names does not exist.
+    bool InboundMissing;
 };
 
 extern BridgeRecord Bridge;
 
 extern BoundedString<79> ProtocolPath; // "hydracom.exe" at start
+// Where start-up looked for HydraCom and did not find it; empty when it did.
+extern BoundedString<160> ProtocolSearch;
 extern BoundedString<79> HomeDir;      // "\" at start
 extern BoundedString<79> LogDir;       // "\" at start
 // Indexed by FirstBatch: false gives "2", true gives "1".
@@ -48,6 +52,7 @@ extern const BoundedString<2> DayTable[7];
 inline constexpr uint16_t ExitNoProtocol = 13;
 inline constexpr uint16_t ExitControlFile = 94; // HYDRACOM.CTL lies beside HydraCom
 inline constexpr uint16_t ExitNoFreeName = 99;
+inline constexpr uint16_t ExitNoInbound = 95; // an inbound directory does not exist
 
 // The stages, in the order ProgramMain runs them. Each says what it reads,
 // writes, creates and deletes; an operation is strict (a failure ends the run
@@ -91,8 +96,13 @@ void ConvertResultLog(BridgeRecord& bridge);
 // quorvix.par is missing; that failure is kept as well.
 void PlaceInboundFiles(BridgeRecord& bridge);
 // inbound_placement.cpp, batch #2 only, after ConvertResultLog: the first
-// failure of PlaceInboundFiles ends the run (its error, or 99).
+// failure of PlaceInboundFiles ends the run (its error, or 99; 95 when an
+// inbound directory does not exist).
 void EndPlacement(BridgeRecord& bridge);
+// inbound_directories.cpp, batch #2 only, before HydraCom runs. Logs each
+// inbound directory that does not exist and then sets InboundMissing: the
+// received files all stay in HYDTEMP.
+void CheckInboundDirectories(BridgeRecord& bridge);
 // result_log.cpp, start-up of batch #1. A redial: xptemp.log of an earlier
 // batch #1 keeps the lines whose files are still in HYDTEMP (by way of
 // xptemp.old); ConvertResultLog then adds its own after them.

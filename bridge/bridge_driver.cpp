@@ -134,6 +134,25 @@ STARTUP_ONLY bool IsProgramDirectory(TextView prefix) {
     return false;
 }
 
+BoundedString<160> ProtocolSearch;
+
+// Where HydraCom was looked for, for the log entry when it is not there.
+STARTUP_ONLY static void NoteProtocolSearch() {
+    if (FileExists(ProtocolPath)) return;
+    Text255 search = TextView("Looked in ");
+    Add(search, AddBackslash(ExpandPath(".")));
+    Add(search, " (CrossPoint's directory)");
+    Text255 place = HydraComDirectoryOf(TextView());
+    if (place.Empty()) {
+        Add(search, "; QUORVIX, which names HydraCom's directory, is not set");
+    } else {
+        Add(search, " and in ");
+        Add(search, AddBackslash(ExpandPath(place)));
+        Add(search, " (QUORVIX, which names HydraCom's directory)");
+    }
+    ProtocolSearch = search;
+}
+
 STARTUP_ONLY void StartUp(BridgeRecord& bridge) {
     if (WantsBanner()) {
         ShowBanner();
@@ -149,7 +168,8 @@ STARTUP_ONLY void StartUp(BridgeRecord& bridge) {
 
     // HydraCom in CrossPoint's directory, or where QUORVIX points. Whether it
     // is really there is found out just before it is needed.
-    if (!FileExists(ProtocolPath)) ProtocolPath = AddBackslash(EnvironmentValue("QUORVIX")) + "hydracom.exe";
+    ProtocolPath = HydraComPath(TextView());
+    NoteProtocolSearch();
     HomeDir = OwnDirectory();
     LogDir = ReadConfigValue("LOGDIR", CROSSPOINT_CONFIG_NAME);
     LogFileName = LogDir + ACTIVITY_LOG_NAME;

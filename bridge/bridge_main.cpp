@@ -11,6 +11,7 @@ void ProgramMain() {
     TranslateArguments(Bridge);                        // the mailer's options, batch, list name
     ConvertTransferList(Bridge);                       // quorvix.par, or the inbound directories
     StartBatch(Bridge);                                // the command tail completed
+    if (!Bridge.FirstBatch) CheckInboundDirectories(Bridge); // before anything moves
     RunProtocol(Bridge);                               // HydraCom, its status
     if (!Bridge.FirstBatch) PlaceInboundFiles(Bridge); // HYDTEMP into the inbound directories
     ConvertResultLog(Bridge);                          // zmtemp.log (where each file is), xptemp.log

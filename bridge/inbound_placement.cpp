@@ -155,9 +155,15 @@ void MoveInbound(TextView mask, TextView sourceDir, TextView targetDir, uint8_t 
     uint16_t error = DosFindFirst(ToCText(PathOf(sourceDir, mask)).chars, attributes, found);
     for (; error == 0 && failure.code != ErrorNotSameDevice; error = DosFindNext(found)) {
         TextView name(found.name);
-        // HydraCom's failed receptions stay where they are, and so does mail
-        // that the mail passes could not place.
-        if (name.length == 0 || Pos("BAD-XFER", name) != 0) continue;
+        if (name.length == 0) continue;
+        // HydraCom's unfinished receptions stay where they are: a later
+        // session resumes into them. The last pass, which sees every file
+        // once, says so.
+        if (Pos("BAD-XFER", name) != 0) {
+            if (rules & SkipMail) LeaveInReceiveDir(name, "HydraCom resumes it at a later session", 0, failure);
+            continue;
+        }
+        // So does mail that the mail passes could not place.
         if ((rules & SkipMail) && IsMailName(name)) continue;
         if (((rules & IntoCrossPoint) && KeptOutOfCrossPoint(name)) ||
             ((rules & IntoProgramDirectory) && IsStartupFile(name))) {
@@ -193,6 +199,11 @@ void PlaceInboundFiles(BridgeRecord& bridge) {
         pending.path = SEND_LIST_NAME;
         return;
     }
+    if (bridge.InboundMissing) {
+        LogLine("Left in " RECEIVE_DIR ": every received file (an inbound directory does not exist)");
+        pending.code = ExitNoInbound;
+        return;
+    }
     uint8_t mailRules = RulesFor(bridge.MailInboundIsCrossPoint, bridge.MailInboundRunsPrograms);
     for (const BoundedString<2>& day : DayTable) {
         Text255 mask = TextView("*.");
@@ -211,9 +222,14 @@ void PlaceInboundFiles(BridgeRecord& bridge) {
     pending = failure;
 }
 
-void EndPlacement(BridgeRecord&) {
+void EndPlacement(BridgeRecord& bridge) {
     // Everything that could be placed is, and zmtemp.log says where; now the
     // first failure ends the run.
+    if (pending.code == ExitNoInbound) {
+        bridge.ExitCode = ExitNoInbound;
+        EndRun(bridge);
+        ExitProgram(ExitNoInbound);
+    }
     if (pending.code == ExitNoFreeName) {
         LogTermination(ExitNoFreeName);
         ExitProgram(ExitNoFreeName);

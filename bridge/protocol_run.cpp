@@ -33,6 +33,7 @@ void RunProtocol(BridgeRecord& bridge) {
         Add(message, ProtocolPath);
         Add(message, " not found.");
         LogLine(message);
+        if (!ProtocolSearch.Empty()) LogLine(ProtocolSearch);
         bridge.ExitCode = ExitNoProtocol;
         EndRun(bridge);
         ExitProgram(ExitNoProtocol);

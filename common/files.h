@@ -18,6 +18,14 @@ BoundedString<79> SearchFile(TextView name, TextView dirList);
 BoundedString<79> ExpandPath(TextView name);
 // The directory of the running program, ending in exactly one "\".
 Text255 OwnDirectory();
+// HydraCom as the bridge finds it when it runs in CrossPoint's directory
+// CrossPointDir (ending in "\"; empty: the current directory):
+// CrossPointDir + "hydracom.exe" when that file exists, otherwise
+// "hydracom.exe" in the directory QUORVIX names (just "hydracom.exe" when it
+// is not set). Not tested for existence.
+BoundedString<79> HydraComPath(TextView crossPointDir);
+// The directory QUORVIX names, as seen from CrossPointDir; empty when unset.
+Text255 HydraComDirectoryOf(TextView crossPointDir);
 // Value of an environment variable (upper-case Name), empty when unset.
 Text255 EnvironmentValue(const char* name);
 

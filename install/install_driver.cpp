@@ -61,10 +61,14 @@ static void AskForCrossPoint() {
     }
 }
 
+// Warns exactly when the bridge, started in CrossPoint's directory with
+// this QUORVIX, would not find HydraCom.
 static void WarnWithoutHydraCom() {
-    if (FileExists(Install.XpDir + "hydracom.exe")) return;
+    if (FileExists(HydraComPath(Install.XpDir))) return;
     WriteLineEnd();
     WriteLine(TextView("HydraCom not found in ") + Install.XpDir);
+    Text255 place = HydraComDirectoryOf(Install.XpDir);
+    if (!place.Empty()) WriteLine(TextView("nor in ") + AddBackslash(place) + ", which QUORVIX names.");
     WriteLine("If HydraCom is located in a different directory be sure to set an");
     WriteLine("environment variable QUORVIX, e.g. set quorvix=c:\\protocol\\hydra");
     WriteLine("in your AUTOEXEC.BAT");
@@ -110,7 +114,6 @@ void RunInstallation() {
     } else if (DistributionPresent()) {
         // Both files are checked before anything moves, so that a missing one
         // never leaves CrossPoint without its mailer.
-        RemoveOlderInstallations();
         InstallFiles();
     }
     WriteLineEnd();

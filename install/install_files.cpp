@@ -1,6 +1,12 @@
-// The last part of an installation: CrossPoint's mailer goes into the
-// backup, revive.bat is written, and the distribution's xp-fm.exe and
-// quorvix.exe are copied from the current directory into CrossPoint's.
+// The work after "yes": what an older installation left and CrossPoint's
+// mailer go into the backup, the distribution's xp-fm.exe and quorvix.exe
+// are copied from the current directory into CrossPoint's, and revive.bat is
+// written to undo it all.
+//
+// Never half of it: what would stop it is looked for first; the copies,
+// the only steps that need room, are made under temporary names before
+// anything moves; every move is recorded and taken back when a later step
+// fails; the copies take their real names last.
 #include "install.h"
 
 #include "platform.h"
@@ -8,7 +14,7 @@
 
 // The DOS build has no heap and one 64 KB segment for code, data and stack,
 // so every copy goes through this one buffer, piece by piece.
-static uint8_t CopyBuffer[32768];
+static uint8_t CopyBuffer[16384];
 
 // revive.bat, run in CrossPoint's directory, undoes the installation: with the
 // flag of an active older installation in the backup it brings that one back
@@ -61,17 +67,24 @@ static const char* const ReviveLines[] = {
 };
 static_assert(sizeof ReviveLines / sizeof ReviveLines[0] == 27 + 9, "revive.bat: 27 lines and the guard");
 
-static void WriteReviveBatch() {
-    Text255 name = Install.XpDir + "revive.bat";
+uint16_t ReviveSize() {
+    uint16_t size = 0;
+    for (const char* line : ReviveLines) size = static_cast<uint16_t>(size + TextView(line).length + 2);
+    return size;
+}
+
+// Writes the script to Name; 0 or the DOS error.
+static uint16_t WriteReviveBatch(TextView name) {
     TextFile file;
     TextRewrite(file, name);
-    CheckIo("InstallFiles/create", name);
-    for (const char* line : ReviveLines) {
-        TextWriteLine(file, line);
-        CheckIo("InstallFiles/write", name);
+    for (const char* line : ReviveLines) TextWriteLine(file, line);
+    if (file.isOpen) TextClose(file);
+    uint16_t error = IoResult();
+    if (error != 0) {
+        Failure.error = error;
+        Failure.what = TextView("writing ") + Install.XpDir + "REVIVE.BAT";
     }
-    TextClose(file);
-    CheckIo("InstallFiles/close", name);
+    return error;
 }
 
 static void ReportMissing(TextView name) {
@@ -98,49 +111,119 @@ bool DistributionPresent() {
     return true;
 }
 
-void CopyToTarget(TextView name) {
+uint16_t CopyToTarget(TextView name, TextView target) {
     if (!FileExists(name)) {
-        ReportMissing(name);
-        Install.CopyMissed = true;
-        return;
+        // Written here as the other missing files are; nothing more to say.
+        WriteLine(TextView("Error: ") + name + " not found.");
+        Failure.error = ErrorFileNotFound;
+        Failure.what = TextView();
+        return ErrorFileNotFound;
     }
     WriteLine(TextView("Copying ") + name);
-    Text255 targetName = Install.XpDir + name;
     BinaryFile source;
-    BinaryFile target;
+    BinaryFile copy;
     BinaryOpen(source, name, OpenRead);
-    CheckIo("CopyToTarget/open", name);
-    BinaryCreate(target, targetName);
-    CheckIo("CopyToTarget/create", targetName);
+    BinaryCreate(copy, target);
     for (;;) {
         uint16_t got = BinaryRead(source, CopyBuffer, sizeof CopyBuffer);
-        CheckIo("CopyToTarget/read", name);
         if (got == 0) break;
-        BinaryWrite(target, CopyBuffer, got); // a short write is a failure (disk full)
-        CheckIo("CopyToTarget/write", targetName);
+        BinaryWrite(copy, CopyBuffer, got); // a short write is a failure (disk full)
         if (got < sizeof CopyBuffer) break;
     }
-    BinaryClose(source);
-    CheckIo("CopyToTarget/close", name);
-    BinaryClose(target);
-    CheckIo("CopyToTarget/close", targetName);
+    // Handles go back even while an error is pending.
+    if (source.isOpen) BinaryClose(source);
+    if (copy.isOpen) BinaryClose(copy);
+    uint16_t error = IoResult();
+    if (error != 0) {
+        DeleteFile(target);
+        IoResult();
+        Failure.error = error;
+        Failure.what = TextView("copying ") + name + " to " + Install.XpDir;
+    }
+    return error;
+}
+
+// The programs and the script wait under these names until everything else
+// has moved; a name that is ours alone, replaced when a broken run left it.
+static const char* const Temporary[][2] = {
+    {"revive.$$$", "revive.bat"},
+    {"xp-fm.$$$", "xp-fm.exe"},
+    {"quorvix.$$$", "quorvix.exe"},
+};
+static const char OlderScript[] = "revive.$$o";
+
+// The copies, before anything of CrossPoint's moves: the script first and
+// the largest file last, so that a disk that runs full does so in the
+// middle of a file that has its first clusters.
+static uint16_t CopyUnderTemporaryNames() {
+    uint16_t error = WriteReviveBatch(Install.XpDir + Temporary[0][0]);
+    if (error == 0) error = CopyToTarget(Temporary[1][1], Install.XpDir + Temporary[1][0]);
+    if (error == 0) error = CopyToTarget(Temporary[2][1], Install.XpDir + Temporary[2][0]);
+    return error;
+}
+
+// The new script, mailer and bridge take their names; an older revive.bat
+// steps aside until the installation is complete.
+static bool GiveRealNames() {
+    if (FileExists(Install.XpDir + Temporary[0][1])) {
+        DeleteFile(Install.XpDir + OlderScript);
+        IoResult();
+        if (!JournalRename(Temporary[0][1], OlderScript)) return false;
+    }
+    for (const auto& names : Temporary) {
+        if (!JournalRename(names[0], names[1])) return false;
+    }
+    return true;
+}
+
+// After a failure: everything moved goes back, the copies go, and the screen
+// says how it ended. Never returns.
+[[noreturn]] static void Undo(bool madeBackup) {
+    bool whole = TakeBack();
+    for (const auto& names : Temporary) {
+        DeleteFile(Install.XpDir + names[0]);
+        IoResult();
+    }
+    if (madeBackup) {
+        RemoveDirectory(Install.XpDir + "quorvix.old");
+        IoResult();
+    }
+    WriteLine(whole ? "Nothing was changed." : "Everything else is as it was before.");
+    WriteLineEnd();
+    WriteLine("Installation aborted.");
+    WriteLineEnd();
+    ExitProgram(Failure.error);
 }
 
 void InstallFiles() {
-    MoveToBackup("xp-fm.exe");
-    // A refused move ends the installer here, before revive.bat is touched, so
-    // no script is left that would delete the mailer it could not back up.
-    CheckIo("InstallFiles/move", "xp-fm.exe");
-    // Written before the copies: a copy that fails (a full disk, say) then
-    // still leaves the script that brings the mailer back from the backup.
-    WriteReviveBatch();
-    CopyToTarget("xp-fm.exe");
-    if (!Install.CopyMissed) CopyToTarget("quorvix.exe");
-    if (Install.CopyMissed) {
-        // Only when a file vanished after DistributionPresent looked.
-        WriteLine(TextView("Run ") + Install.XpDir + "REVIVE.BAT to restore backup.");
-        return;
+    OlderKind kind = FindOlderInstallation();
+    if (!NothingInTheWay(kind)) return;
+
+    Text255 backup = Install.XpDir + "quorvix.old";
+    bool madeBackup = !EntryExists(backup);
+    if (madeBackup) {
+        MakeDirectory(backup);
+        Failure.error = IoResult();
+        if (Failure.error != 0) {
+            Failure.what = TextView("making the directory ") + Install.XpDir + "QUORVIX.OLD";
+            WriteFailure();
+            Undo(false);
+        }
     }
+    if (CopyUnderTemporaryNames() != 0) {
+        if (!Failure.what.Empty()) WriteFailure();
+        Undo(madeBackup);
+    }
+    bool moved = RemoveOlderInstallations(kind);
+    if (!moved && kind != NoOlder) WriteLineEnd(); // after "... found ...  "
+    if (moved && FileExists(Install.XpDir + "xp-fm.exe")) moved = JournalRename("xp-fm.exe", "quorvix.old\\xp-fm.exe");
+    if (!moved || !GiveRealNames()) {
+        WriteFailure();
+        Undo(madeBackup);
+    }
+    ForgetJournal();
+    DeleteFile(Install.XpDir + OlderScript);
+    IoResult();
     WriteLineEnd();
     WriteLine("Installation complete.");
 }

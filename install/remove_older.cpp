@@ -5,21 +5,12 @@
 // such an installation left goes into the backup directory quorvix.old,
 // where revive.bat finds it again.
 //
-// The moves are tolerant and their result is not fetched: a refused move
-// stays pending in the I/O error latch, every later file operation is then
-// skipped, and the next strict operation ends the installer with that error.
-// A refusal the backup directory makes certain is found before the first move.
+// Every move is recorded, so that a step that fails later takes all of them
+// back; what would certainly be refused was found before the first move
+// (install_checks.cpp).
 #include "install.h"
 
 #include "platform.h"
-
-static const char BackupName[] = "quorvix.old";
-
-void MoveToBackup(TextView name) {
-    if (FileExists(Install.XpDir + name)) {
-        RenameFile(Install.XpDir + name, Install.XpDir + BackupName + "\\" + name);
-    }
-}
 
 int32_t FileSizeOf(TextView path) {
     BinaryFile file;
@@ -40,50 +31,52 @@ static bool Smaller(const char* older, const char* other) {
     return FileSizeOf(Install.XpDir + older) < FileSizeOf(Install.XpDir + other);
 }
 
-// A move that the backup would refuse (it holds that name already, from an
-// earlier run) is found before anything moves, and is pending from then on:
-// every move is then skipped and the next strict step ends the installer with
-// error 5. Moving up to the refused name would leave CrossPoint half taken
-// apart, its mailer in the backup and no revive.bat written.
-static void RefuseTakenNames(const char* const* names, unsigned count) {
+OlderKind FindOlderInstallation() {
+    if (Present("hydra.flg") && Present("pdzm.exe") && Present("zm.exe") && Smaller("zm.exe", "pdzm.exe")) {
+        return ActiveOlder;
+    }
+    if (Present("zm.sav") && Present("zm.exe") && Smaller("zm.sav", "zm.exe")) return DeactivatedOlder;
+    return NoOlder;
+}
+
+// The order in which they move. The active installation's program goes
+// first, so that CrossPoint's driver can take its name back.
+static const char* const ActiveNames[] = {"zm.exe",    "xp-fm.exe",  "xp-fm.sav", "quoroff.exe",
+                                          "hydra.flg", "switch.bat", "what.bat"};
+static const char* const DeactivatedNames[] = {"zm.sav",     "xp-fm.sav", "quoroff.exe", "hydra.flg",
+                                               "switch.bat", "what.bat",  "pdzm.exe",    "xp-fm.exe"};
+static const char* const MailerOnly[] = {"xp-fm.exe"};
+
+const char* const* NamesToBackUp(OlderKind kind, unsigned& count) {
+    switch (kind) {
+    case ActiveOlder: count = sizeof ActiveNames / sizeof ActiveNames[0]; return ActiveNames;
+    case DeactivatedOlder: count = sizeof DeactivatedNames / sizeof DeactivatedNames[0]; return DeactivatedNames;
+    default: count = 1; return MailerOnly;
+    }
+}
+
+static bool MoveAllToBackup(const char* const* names, unsigned count) {
     for (unsigned i = 0; i < count; ++i) {
-        if (FileExists(Install.XpDir + names[i]) && EntryExists(Install.XpDir + BackupName + "\\" + names[i])) {
-            NoteIoError(ErrorAccessDenied);
-        }
+        if (Present(names[i]) && !JournalRename(names[i], TextView("quorvix.old\\") + names[i])) return false;
     }
+    return true;
 }
 
-static void MoveAllToBackup(const char* const* names, unsigned count) {
-    for (unsigned i = 0; i < count; ++i) MoveToBackup(names[i]);
-}
-
-void RemoveOlderInstallations() {
-    if (!EntryExists(Install.XpDir + BackupName)) MakeDirectory(Install.XpDir + BackupName);
-
-    if (Present("hydra.flg") && Present("pdzm.exe") && Present("zm.exe") &&
-        Smaller("zm.exe", "pdzm.exe")) {
-        WriteText("Activated Quorvix found ...  ");
-        static const char* const program[] = {"zm.exe"};
-        static const char* const leftovers[] = {"xp-fm.exe",  "xp-fm.sav",  "quoroff.exe",
-                                                "hydra.flg", "switch.bat", "what.bat"};
-        RefuseTakenNames(program, 1);
-        RefuseTakenNames(leftovers, sizeof leftovers / sizeof leftovers[0]);
-        MoveAllToBackup(program, 1);
-        RenameFile(Install.XpDir + "pdzm.exe", Install.XpDir + "zm.exe"); // CrossPoint's own driver back in place
-        MoveAllToBackup(leftovers, sizeof leftovers / sizeof leftovers[0]);
-        Install.Removed = true;
-    } else if (Present("zm.sav") && Present("zm.exe") && Smaller("zm.sav", "zm.exe")) {
-        WriteText("Deactivated Quorvix found ...  ");
-        static const char* const leftovers[] = {"zm.sav",   "xp-fm.sav", "quoroff.exe",
-                                                "hydra.flg", "switch.bat", "what.bat",
-                                                "pdzm.exe",  "xp-fm.exe"};
-        RefuseTakenNames(leftovers, sizeof leftovers / sizeof leftovers[0]);
-        MoveAllToBackup(leftovers, sizeof leftovers / sizeof leftovers[0]);
-        Install.Removed = true;
+bool RemoveOlderInstallations(OlderKind kind) {
+    if (kind == NoOlder) return true;
+    WriteText(kind == ActiveOlder ? "Activated Quorvix found ...  " : "Deactivated Quorvix found ...  ");
+    unsigned count = 0;
+    const char* const* names = NamesToBackUp(kind, count);
+    if (kind == ActiveOlder) {
+        if (!MoveAllToBackup(names, 1)) return false;
+        // CrossPoint's own driver back in place.
+        if (!JournalRename("pdzm.exe", "zm.exe")) return false;
+        ++names;
+        --count;
     }
-
-    if (Install.Removed) {
-        WriteLine("Quorvix successfully removed.");
-        WriteLineEnd();
-    }
+    if (!MoveAllToBackup(names, count)) return false;
+    Install.Removed = true;
+    WriteLine("Quorvix successfully removed.");
+    WriteLineEnd();
+    return true;
 }

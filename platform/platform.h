@@ -127,6 +127,11 @@ uint16_t DosSetAttributes(const char* path, uint8_t attributes);
 // DOS 3 the call is missing: 1.
 uint16_t DosTrueName(const char* path, char* out);
 
+// Room on Drive (0 = current, 1 = A:, ...), as INT 21h AH=36h tells it: the
+// bytes of one cluster and the clusters free. 15 for a drive that does not
+// exist.
+uint16_t DosDiskFree(uint8_t drive, uint32_t& clusterBytes, uint32_t& freeClusters);
+
 // Current drive, 1 = A:, 3 = C:.
 uint8_t DosCurrentDrive();
 // Current directory of Drive (0 = current drive, 1 = A:, ...), as INT 21h

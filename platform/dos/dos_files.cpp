@@ -117,6 +117,17 @@ STARTUP_ONLY uint16_t DosTrueName(const char* path, char* out) {
     return DosCall(regs);
 }
 
+STARTUP_ONLY uint16_t DosDiskFree(uint8_t drive, uint32_t& clusterBytes, uint32_t& freeClusters) {
+    DosRegisters regs;
+    regs.ax = 0x3600;
+    regs.dx = drive;
+    DosCall(regs); // no carry flag: AX = FFFFh tells an invalid drive
+    if (regs.ax == 0xFFFF) return ErrorInvalidDrive;
+    clusterBytes = static_cast<uint32_t>(regs.ax) * regs.cx;
+    freeClusters = regs.bx;
+    return 0;
+}
+
 STARTUP_ONLY uint8_t DosCurrentDrive() {
     DosRegisters regs;
     regs.ax = 0x1900;

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "host_internal.h"
@@ -210,6 +211,17 @@ bool CurrentDirectoryOnHost(uint8_t drive, char* out, size_t capacity) {
     }
     CopyText(out + length, capacity - length, mapping.current);
     return true;
+}
+
+uint16_t DosDiskFree(uint8_t drive, uint32_t& clusterBytes, uint32_t& freeClusters) {
+    if (drive == 0) drive = currentDrive;
+    if (drive > DriveCount || !drives[drive - 1].mapped) return ErrorInvalidDrive;
+    struct statvfs info;
+    if (statvfs(drives[drive - 1].root, &info) != 0) return ErrorInvalidDrive;
+    unsigned long long blocks = info.f_bavail;
+    clusterBytes = static_cast<uint32_t>(info.f_frsize);
+    freeClusters = blocks > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(blocks);
+    return 0;
 }
 
 uint8_t DosCurrentDrive() { return currentDrive; }

@@ -12,8 +12,7 @@ import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "lib"))
 import dosbox  # noqa: E402
-from dos_install import INSTALL, SCRDUMP, Run, floppy_tree, install_onto_floppy, revive_line, write_yes  # noqa: E402
-import fat_image  # noqa: E402
+from dos_install import INSTALL, SCRDUMP, Run  # noqa: E402
 import install_cases as cases  # noqa: E402
 from parallel import run_all  # noqa: E402
 
@@ -68,33 +67,6 @@ class DosInstaller(unittest.TestCase):
                 expected = dict(run.case.before, **{"XP/REVIVE.BAT": cases.REVIVE})
                 self.assertEqual(cases.readable(tree), cases.readable(expected))
                 self.assertEqual(cases.readable(again), cases.readable(expected), "run a second time")
-
-    @unittest.skipUnless(fat_image.have_tools(), "mtools or dosfstools missing")
-    def test_a_full_disk_stops_the_copy_and_revive_bat_brings_the_mailer_back(self):
-        xp = {name: data for name, data in cases.BASE_TREE.items() if name.startswith("XP/")}
-        xp.pop("XP/HYDRACOM.EXE")
-        floppy = fat_image.Floppy(self.root)
-        cases.lay_out(floppy.staging, xp)
-        floppy.put_on()
-        floppy.fill(keep_clusters=20)
-        drive_c = self.drive("c")
-
-        result, output = install_onto_floppy(drive_c, floppy)
-        self.assertEqual(cases.screen_lines(output), cases.screen_lines(
-            cases.found("A:\\XP\\") + cases.confirm("A:\\XP\\", hydracom=False)
-            + cases.text("Copying xp-fm.exe", "Copying quorvix.exe",
-                         "Runtime error 039 at CopyToTarget/write A:\\XP\\quorvix.exe.")))
-        self.assertEqual(result.errorlevel, 39)
-        after = floppy_tree(floppy)
-        # The mailer is in the backup and the script that brings it back is there.
-        self.assertEqual(after["XP/QUORVIX.OLD/XP-FM.EXE"], cases.CROSSPOINT_MAILER)
-        self.assertEqual(after["XP/REVIVE.BAT"], cases.REVIVE)
-        self.assertLess(len(after["XP/QUORVIX.EXE"]), len(cases.BRIDGE))
-
-        write_yes(drive_c)
-        dosbox.run(drive_c, ["A:", "cd \\XP", revive_line(), "C:"], drives={"A": ("image", floppy.image)})
-        revived = floppy_tree(floppy)
-        self.assertEqual(cases.readable(revived), cases.readable(dict(xp, **{"XP/REVIVE.BAT": cases.REVIVE})))
 
     @unittest.skipUnless(SCRDUMP.exists(), "SCRDUMP.EXE is not built")
     def test_title_in_white_on_blue_and_the_prompt_written_over_the_old_answer(self):

@@ -8,6 +8,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "lib"))
+import install_cases as cases  # noqa: E402
 from install_cases import CASES, INSTALL, TITLE, lay_out, readable, run_host, screen_lines, snapshot  # noqa: E402
 
 
@@ -26,6 +27,21 @@ class HostInstaller(unittest.TestCase):
                 self.assertEqual(screen_lines(output), screen_lines(case.screen))
                 self.assertEqual(code, case.exit_code)
                 self.assertEqual(readable(snapshot(root)), readable(case.after))
+
+    def test_a_read_only_file_that_would_move_stops_before_anything_changes(self):
+        for name, setup in [("XP-FM.EXE", {}), ("QUOROFF.EXE", cases.DEACTIVATED_OLDER)]:
+            with self.subTest(name):
+                case = cases.Case(name, b"y", "", env=cases.XP, setup=setup)
+                root = self.root / name
+                lay_out(root, case.before)
+                (root / "XP" / name).chmod(0o444)
+                code, output = run_host(root, case)
+                self.assertEqual(screen_lines(output), screen_lines(
+                    cases.found("C:\\XP\\") + cases.confirm("C:\\XP\\") + cases.refused(
+                        f"C:\\XP\\{name} is read-only: REVIVE.BAT could not restore it from the backup.",
+                        f"Run ATTRIB -R C:\\XP\\{name} and then INSTALL again.")))
+                self.assertEqual(code, 0)
+                self.assertEqual(readable(snapshot(root)), readable(case.before))
 
     def test_title_in_white_on_blue_and_the_prompt_written_over_the_old_answer(self):
         case = next(c for c in CASES if c.name == "a wrong answer asks again")

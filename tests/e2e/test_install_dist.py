@@ -4,15 +4,20 @@ manual that quotes the installer's messages as the installer writes them."""
 
 import pathlib
 import re
+import subprocess
 import sys
+import tempfile
 import unittest
+import zipfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "lib"))
-from build_paths import build_dir  # noqa: E402
-from session import VERSION  # noqa: E402
+from build_paths import build_dir, source_dir  # noqa: E402
+from session import RELEASED, VERSION  # noqa: E402
 
 DIST = build_dir() / "dist"
 DOS = build_dir() / "dos"
+ARCHIVE = DIST / ("QVX" + VERSION.replace(".", "") + ".ZIP")
+ARCHIVED = ["FILE_ID.DIZ", "QUORVIX.TXT", "INSTALL.EXE", "QUORVIX.EXE"]
 
 
 def dos_text_lines(data):
@@ -30,12 +35,29 @@ class Distribution(unittest.TestCase):
         names = {p.name for p in DIST.iterdir()}
         expected = {"FILE_ID.DIZ", "QUORVIX.TXT"}
         if (DOS / "INSTALL.EXE").exists():
-            expected |= {"INSTALL.EXE", "QUORVIX.EXE"}
+            expected |= {"INSTALL.EXE", "QUORVIX.EXE", ARCHIVE.name}
         self.assertEqual(names, expected)
         for name in names:
             self.assertRegex(name, r"^[A-Z0-9_~-]{1,8}(\.[A-Z0-9_~-]{1,3})?$")
         for program in expected & {"INSTALL.EXE", "QUORVIX.EXE"}:
             self.assertEqual((DIST / program).read_bytes(), (DOS / program).read_bytes(), program)
+
+    @unittest.skipUnless(ARCHIVE.exists(), "the DOS build is off: no archive")
+    def test_archive_holds_the_distribution_dated_as_released_and_is_the_same_on_every_build(self):
+        day, month, year = (int(part) for part in RELEASED.split("."))
+        with zipfile.ZipFile(ARCHIVE) as archive:
+            self.assertIsNone(archive.testzip())
+            self.assertEqual(archive.namelist(), ARCHIVED)
+            for info in archive.infolist():
+                self.assertEqual(info.date_time, (1900 + year, month, day, 0, 0, 0), info.filename)
+                self.assertEqual((info.create_system, info.external_attr), (0, 0x20), info.filename)
+                self.assertEqual(archive.read(info), (DIST / info.filename).read_bytes(), info.filename)
+        # Made again, later, from the same files: the same bytes.
+        with tempfile.TemporaryDirectory() as work:
+            again = pathlib.Path(work) / ARCHIVE.name
+            subprocess.run([sys.executable, str(source_dir() / "dist" / "make_archive.py"), str(again), RELEASED]
+                           + [str(DIST / name) for name in ARCHIVED], check=True)
+            self.assertEqual(again.read_bytes(), ARCHIVE.read_bytes())
 
     def test_file_id_diz_is_ten_short_ascii_lines_at_most_name_and_version_first(self):
         lines = dos_text_lines((DIST / "FILE_ID.DIZ").read_bytes())
@@ -69,10 +91,24 @@ class Distribution(unittest.TestCase):
             "     HydraCom started stays resident. The received files are kept in HYDTEMP.",
             "Error: Quorvix's memory came back damaged from QVX~SWAP.$$$ or extended\n"
             "     memory. The received files are kept in HYDTEMP.",
+            "Error: hydracom.exe not found.",
+            "nor in C:\\HYDRA\\, which QUORVIX names.",
+            "Error: the mail inbound directory C:\\XP\\MAIL\\ does not exist",
+            "Received files stay in HYDTEMP, and zmtemp.log names them there",
+            "Nothing was changed.",
+            "Move it out of QUORVIX.OLD and run INSTALL again.",
+            "Run ATTRIB -R C:\\XP\\XP-FM.EXE and then INSTALL again.",
+            "Make room on the drive",
+            "Error: copying quorvix.exe to C:\\XP\\ (DOS error 39).",
+            "Error: moving C:\\XP\\REVIVE.$$$ to C:\\XP\\REVIVE.BAT (DOS error 5).",
+            "To put it back, run in C:\\XP\\:",
+            "Everything else is as it was before.",
+            "DEVICE=C:\\DOS\\HIMEM.SYS",
+            "SET QUORVIX=C:\\HYDRA",
         ]:
             self.assertIn(message, manual)
         # Every errorlevel of the bridge and the DOS errors users meet most.
-        for code in ("0", "1", "13", "94", "97", "98", "99"):
+        for code in ("0", "1", "13", "94", "95", "97", "98", "99"):
             self.assertRegex(manual, r"\n +%s +\S" % code)
         for error in ("2", "3", "5", "17", "39"):
             self.assertRegex(manual, r"\n +%s  [A-Z]" % error)

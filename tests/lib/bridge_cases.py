@@ -202,7 +202,43 @@ class SessionCases(Base):
         # No request: the send clause of batch #1 is empty.
         tails = [tail(send=""), tail()]
         self.assertTails(tree, tails)
-        self.assertLog(tree, session.batch_messages(1, tails[0]) + session.batch_messages(2, tails[1]))
+        # Each unfinished reception has its entry, once.
+        second = session.batch_messages(2, tails[1])
+        at = second.index("Converting log files")
+        second[at:at] = [f"Left in HYDTEMP: {name} (HydraCom resumes it at a later session)"
+                         for name in ("BAD-XFER.000", "BAD-XFER.LOG")]
+        self.assertLog(tree, session.batch_messages(1, tails[0]) + second)
+
+    def test_a_missing_inbound_directory_is_named_and_nothing_moves(self):
+        for kind, lines in [("mail", ["C:\\XP\\FILES\\", "-fm:C:\\XP\\NOMAIL\\"]),
+                            ("file", ["C:\\XP\\NOFILES\\", "-fm:C:\\XP\\MAIL\\"])]:
+            with self.subTest(kind):
+                tree = mail_tree(self, ["C:\\XP\\OUT\\00000002.MO0"], lines, [
+                    "1:recv FIXT\\PKT1.BIN 00000001.PKT",
+                    "2:send",
+                    "2:recv FIXT\\NOTES.BIN NOTES.ZIP",
+                ])
+                results = self.run_batches(tree, [batch1(), batch2()])
+                self.assertExitCodes(results, [0, 95])
+                self.assertEqual(tree.listing("XP\\HYDTEMP"), {
+                    "00000001.PKT": fixture("PKT1.BIN"), "NOTES.ZIP": fixture("NOTES.BIN")})
+                self.assertEqual(tree.listing("XP\\MAIL"), {})
+                self.assertEqual(tree.listing("XP\\FILES"), {})
+                # zmtemp.log says where the files are, kept back in HYDTEMP:
+                # failures for the mailer; the mail went out.
+                self.assertLines(tree.read("XP\\ZMTEMP.LOG"), [
+                    f"z {T}  C:\\XP\\OUT\\00000002.MO0, 640 bytes, 1 s, 0 cps",
+                    f"E {T}  HYDTEMP\\NOTES.ZIP, 999 bytes, 1 s, 0 cps",
+                    f"E {T}  HYDTEMP\\00000001.PKT, 800 bytes, 1 s, 0 cps",
+                ], "zmtemp.log after batch #2")
+                self.assertGone(tree, "XP\\QUORVIX.PAR", "XP\\XPTEMP.LOG")
+                missing = lines[0] if kind == "file" else lines[1][4:]
+                second = session.batch_messages(2, tail(), exit_code=95)
+                second[3:3] = [f"Error: the {kind} inbound directory {missing} does not exist",
+                               "Received files stay in HYDTEMP, and zmtemp.log names them there"]
+                second.insert(second.index("Converting log files"),
+                              "Left in HYDTEMP: every received file (an inbound directory does not exist)")
+                self.assertLog(tree, session.batch_messages(1, tail(send="")) + second)
 
     def test_no_inbound_directories_and_other_options(self):
         # Only a request to send, and a batch #2 list that names no directory:
@@ -316,15 +352,20 @@ class FailureCases(Base):
         self.assertGone(tree, "XP\\HYDTAIL.TXT", "XP\\QUORVIX.PAR")
 
     def test_where_hydracom_is_found(self):
+        unset = "; QUORVIX, which names HydraCom's directory, is not set"
         cases = [
-            # directories holding HYDRACOM.EXE, environment, program path, exit code
-            (["XP"], {}, "hydracom.exe", 0),
-            (["HYD"], {"QUORVIX": "C:\\HYD"}, "C:\\HYD\\hydracom.exe", 0),
-            (["XP", "HYD"], {"QUORVIX": "C:\\HYD\\"}, "hydracom.exe", 0),
-            (["HYD"], {}, "hydracom.exe", 13),
-            ([], {"QUORVIX": "C:\\HYD"}, "C:\\HYD\\hydracom.exe", 13),
+            # directories holding HYDRACOM.EXE, environment, program path, exit code,
+            # where the log says it looked besides CrossPoint's directory
+            (["XP"], {}, "hydracom.exe", 0, None),
+            (["HYD"], {"QUORVIX": "C:\\HYD"}, "C:\\HYD\\hydracom.exe", 0, None),
+            (["XP", "HYD"], {"QUORVIX": "C:\\HYD\\"}, "hydracom.exe", 0, None),
+            # Relative to CrossPoint's directory, where the mailer starts us.
+            (["XP\\HYD"], {"QUORVIX": "hyd"}, "hyd\\hydracom.exe", 0, None),
+            (["HYD"], {}, "hydracom.exe", 13, unset),
+            ([], {"QUORVIX": "C:\\HYD"}, "C:\\HYD\\hydracom.exe", 13,
+             " and in C:\\HYD\\ (QUORVIX, which names HydraCom's directory)"),
         ]
-        for places, env, protocol, code in cases:
+        for places, env, protocol, code, looked in cases:
             with self.subTest(places=places, env=env):
                 tree = simple_tree(self, standin=False)
                 for place in places:
@@ -339,6 +380,7 @@ class FailureCases(Base):
                 self.assertIn(f"Error: {protocol} not found.", results[0].console)
                 self.assertLog(tree, started(1) + [
                     f"Error: {protocol} not found.",
+                    "Looked in C:\\XP\\ (CrossPoint's directory)" + looked,
                     f"Quorvix {session.VERSION} terminated. Errorlevel: 13",
                     "Mailer session batch #1 terminated.",
                 ])
@@ -358,6 +400,8 @@ class FailureCases(Base):
     def test_batch2_without_batch1(self):
         tree = simple_tree(self)
         tree.write("XP\\BATCH2.LST", ["C:\\XP\\FILES\\", "-fm:C:\\XP\\MAIL\\"])
+        tree.mkdir("XP\\FILES")
+        tree.mkdir("XP\\MAIL")
         tree.write("XP\\ZMTEMP.LOG", b"older")
         results = self.run_batches(tree, [batch2()])
         self.assertExitCodes(results, [2])

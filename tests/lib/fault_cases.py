@@ -54,12 +54,6 @@ INBOUND = ["C:\\XP\\FILES\\", "-fm:C:\\XP\\MAIL\\"]
 # receive directory.
 SESSION_OUTPUTS = {"XP\\HYDTAIL.TXT": ANY, "XP\\HYDTEMP": ANY}
 
-# A rename into a directory that does not exist: MS-DOS, FreeDOS and the
-# host say "path not found" (3); DOSBox 0.74 reports every refused rename as
-# "file not found" (2).
-MISSING_DIRECTORY = {"host": 3, "dosbox": 2, "freedos": 3}
-
-
 def zm_line(name, where=""):
     """The zmtemp.log line of a file of RECEIVED (or of the sent mail)."""
     if name == "00000002.MO0":
@@ -155,7 +149,6 @@ class FaultBase(bridge_cases.Base):
 
 class FaultCases(FaultBase):
     def test_refused_moves_leave_the_rest_in_hydtemp(self):
-        missing = MISSING_DIRECTORY[session.system(self.form)]
         other = tempfile.mkdtemp(prefix="quorvix-drive-d-")
         self.addCleanup(shutil.rmtree, other, True)
         for name in ("FILES", "MAIL"):
@@ -179,12 +172,8 @@ class FaultCases(FaultBase):
             ("a directory named like the first mail to move", INBOUND, 5, "C:\\XP\\MAIL\\", "C:\\XP\\FILES\\",
              dict(files_placed, **{"00000001.PKT": "XP\\MAIL"}), ["XP\\MAIL\\0000FFFE.TU0"],
              {"0000FFFE.TU0": "a directory has that name"}),
-            ("a mail inbound that does not exist", ["C:\\XP\\FILES\\", "-fm:C:\\XP\\NOMAIL\\"], missing,
-             "C:\\XP\\NOMAIL\\", "C:\\XP\\FILES\\", files_placed, [],
-             {"0000FFFE.TU0": refused, "00000001.PKT": refused}),
-            ("a file inbound that does not exist", ["C:\\XP\\NOFILES\\", "-fm:C:\\XP\\MAIL\\"], missing,
-             "C:\\XP\\MAIL\\", "C:\\XP\\NOFILES\\", mail_placed, [],
-             {"README.TXT": refused, "NOTES.ZIP": refused}),
+            # (An inbound directory that does not exist stops every move before
+            # the first: bridge_cases.SessionCases.)
         ]
         runs = []
         for name, batch2_list, *_, directories, _ in cases:

@@ -9,6 +9,8 @@ the whole screen text and the whole tree afterwards.
 import hashlib
 import os
 import pathlib
+import resource
+import signal
 import subprocess
 
 import session
@@ -78,10 +80,13 @@ def asked(*answers):
     return text(TITLE, "") + "".join(text("Path to CrossPoint: " + a) for a in answers)
 
 
-def confirm(xpdir, hydracom=True):
+def confirm(xpdir, hydracom=True, quorvix=None):
+    """The text up to the question; Quorvix the directory QUORVIX names, as
+    the warning shows it."""
     warning = "" if hydracom else text(
         "",
         "HydraCom not found in " + xpdir,
+        *(["nor in " + quorvix + ", which QUORVIX names."] if quorvix else []),
         "If HydraCom is located in a different directory be sure to set an",
         "environment variable QUORVIX, e.g. set quorvix=c:\\protocol\\hydra",
         "in your AUTOEXEC.BAT")
@@ -97,7 +102,16 @@ def confirm(xpdir, hydracom=True):
 
 
 ABORTED = text("Installation aborted.", "")
-COMPLETE = text("Copying xp-fm.exe", "Copying quorvix.exe", "", "Installation complete.", "")
+# The copies come first, under temporary names; then what moves, moves.
+COPYING = text("Copying xp-fm.exe", "Copying quorvix.exe")
+DONE = text("", "Installation complete.", "")
+COMPLETE = COPYING + DONE
+
+
+def refused(*lines):
+    """What the installer writes when it finds, before anything changes,
+    what would stop it: the problem, the remedy, and that nothing changed."""
+    return text("Error: " + lines[0], *lines[1:], "Nothing was changed.", "") + ABORTED
 
 
 # ---- Trees ------------------------------------------------------------------
@@ -184,6 +198,18 @@ CASES = [
     Case("HydraCom missing is only a warning", b"y",
          found("C:\\XP\\") + confirm("C:\\XP\\", hydracom=False) + COMPLETE,
          env=XP, setup={"XP/HYDRACOM.EXE": None}, after=installed),
+    # The warning comes exactly when the bridge, started in C:\XP, would not
+    # find HydraCom: there, or where QUORVIX points (relative: from C:\XP).
+    Case("QUORVIX naming HydraCom's directory: no warning", b"n",
+         found("C:\\XP\\") + confirm("C:\\XP\\") + ABORTED, env=dict(XP, QUORVIX="c:\\hydra"),
+         setup={"XP/HYDRACOM.EXE": None, "HYDRA/HYDRACOM.EXE": b"MZ HydraCom"}),
+    Case("QUORVIX relative to CrossPoint's directory", b"n",
+         found("C:\\XP\\") + confirm("C:\\XP\\") + ABORTED, env=dict(XP, QUORVIX="hydra"),
+         setup={"XP/HYDRACOM.EXE": None, "XP/HYDRA/HYDRACOM.EXE": b"MZ HydraCom"}),
+    Case("QUORVIX naming a directory without HydraCom", b"n",
+         found("C:\\XP\\") + confirm("C:\\XP\\", hydracom=False, quorvix="C:\\XP\\hydra\\") + ABORTED,
+         env=dict(XP, QUORVIX="hydra"),
+         setup={"XP/HYDRACOM.EXE": None, "DIST/HYDRA/HYDRACOM.EXE": b"MZ HydraCom"}),
     Case("other keys are ignored, N aborts", b"x1 \r\n\x84\x8e?N", found("C:\\XP\\") + confirm("C:\\XP\\") + ABORTED,
          env=XP),
     Case("n aborts", b"ny", found("C:\\XP\\") + confirm("C:\\XP\\") + ABORTED, env=XP),
@@ -194,14 +220,14 @@ CASES = [
     Case("J installs", b"J", found("C:\\XP\\") + confirm("C:\\XP\\") + COMPLETE, env=XP, after=installed),
     Case("Y installs", b"Y", found("C:\\XP\\") + confirm("C:\\XP\\") + COMPLETE, env=XP, after=installed),
     Case("an active older installation", b"y",
-         found("C:\\XP\\") + confirm("C:\\XP\\")
-         + text("Activated Quorvix found ...  Quorvix successfully removed.", "") + COMPLETE,
+         found("C:\\XP\\") + confirm("C:\\XP\\") + COPYING
+         + text("Activated Quorvix found ...  Quorvix successfully removed.", "") + DONE,
          env=XP, setup=ACTIVE_OLDER, revive=True,
          after=lambda before: installed(before, ["ZM.EXE", "XP-FM.EXE", "XP-FM.SAV", "QUOROFF.EXE",
                                                  "HYDRA.FLG", "SWITCH.BAT", "WHAT.BAT"], driver_back=True)),
     Case("a deactivated older installation", b"y",
-         found("C:\\XP\\") + confirm("C:\\XP\\")
-         + text("Deactivated Quorvix found ...  Quorvix successfully removed.", "") + COMPLETE,
+         found("C:\\XP\\") + confirm("C:\\XP\\") + COPYING
+         + text("Deactivated Quorvix found ...  Quorvix successfully removed.", "") + DONE,
          env=XP, setup=DEACTIVATED_OLDER, revive=True,
          after=lambda before: installed(before, ["ZM.SAV", "XP-FM.SAV", "QUOROFF.EXE", "SWITCH.BAT",
                                                  "WHAT.BAT", "XP-FM.EXE"])),
@@ -221,9 +247,11 @@ CASES = [
     Case("run from the CrossPoint directory: its mailer is not the distribution's", b"y",
          found("C:\\XP\\") + confirm("C:\\XP\\") + text("Error: xp-fm.exe not found.", "") + ABORTED,
          env=XP, cwd="XP"),
-    Case("a mailer the backup already holds ends with error 5, nothing moved", b"y",
-         found("C:\\XP\\") + confirm("C:\\XP\\") + text("Runtime error 005 at InstallFiles/move xp-fm.exe."),
-         env=XP, setup={"XP/QUORVIX.OLD/": None, "XP/QUORVIX.OLD/XP-FM.EXE": b"stale"}, exit_code=5),
+    Case("a mailer the backup already holds stops before anything moves", b"y",
+         found("C:\\XP\\") + confirm("C:\\XP\\")
+         + refused("C:\\XP\\QUORVIX.OLD\\ already holds XP-FM.EXE from an earlier installation.",
+                   "Move it out of QUORVIX.OLD and run INSTALL again."),
+         env=XP, setup={"XP/QUORVIX.OLD/": None, "XP/QUORVIX.OLD/XP-FM.EXE": b"stale"}),
 ]
 
 
@@ -261,7 +289,16 @@ def screen_lines(output):
 INSTALL = build_dir() / "host" / "install"
 
 
-def run_host(root, case, extra_env=None):
+def limit_file_size(size):
+    """For a host run: no file may grow past Size bytes; a write beyond it is
+    cut short, as DOS cuts it on a full disk."""
+    def limit():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+    return limit
+
+
+def run_host(root, case, extra_env=None, before_start=None):
     env = {k: v for k, v in os.environ.items() if k not in ("XP", "XPOINT", "CROSSPOINT", "DOSSCREEN")}
     env.update(case.env)
     env["DOSDRIVE_C"] = str(root)
@@ -270,5 +307,5 @@ def run_host(root, case, extra_env=None):
     answers.write_bytes(case.answers)
     with open(answers, "rb") as stdin:
         proc = subprocess.run([str(INSTALL)], stdin=stdin, capture_output=True, env=env,
-                              cwd=pathlib.Path(root) / case.cwd, timeout=30)
+                              cwd=pathlib.Path(root) / case.cwd, timeout=30, preexec_fn=before_start)
     return proc.returncode, proc.stdout.decode("cp437")

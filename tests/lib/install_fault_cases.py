@@ -1,15 +1,12 @@
-"""The installer when the operating system refuses a move into the backup
-directory, shared by the host tests (tests/e2e/test_faults_install.py) and
-the DOS tests (tests/dosbox/test_faults_install.py).
+"""The installer when something stands in the way of a move into the backup
+or of the last step, shared by the host tests
+(tests/e2e/test_faults_install.py) and the DOS tests
+(tests/dosbox/test_faults_install.py).
 
-A refused move into the backup directory is not reported at once: the next
-operation that checks for errors ends the installer with the refusal's number,
-after which nothing more may change. Every case gives the whole tree
-afterwards, so that no file of the user's CrossPoint or of an older
-installation is lost or changed, and shows which files had already moved.
+What DOS would certainly refuse is found before anything changes; a refusal
+that comes later takes back every move made before it. Either way CrossPoint's
+directory ends as it was: every case expects the whole tree unchanged.
 """
-
-import re
 
 import install_cases as cases
 
@@ -17,54 +14,56 @@ XP = {"XP": "c:\\xp"}
 
 
 class Fault:
-    def __init__(self, name, setup, moved=(), driver_back=False, code=5, shown=""):
+    def __init__(self, name, setup, shown, code=0):
         self.name = name
         self.before = cases.changed(cases.BASE_TREE, setup)
         self.answers = b"y"
         self.env = XP
         self.cwd = "DIST"
-        # Only what moved before the refusal has changed.
-        self.after = dict(self.before)
-        for older in moved:
-            self.after["XP/QUORVIX.OLD/" + older] = self.after.pop("XP/" + older)
-        if driver_back:
-            self.after["XP/ZM.EXE"] = self.after.pop("XP/PDZM.EXE")
-        self.code = code          # exit code, or {system: code} (see session.system())
+        self.after = dict(self.before)  # nothing may change
+        self.code = code          # exit code
         self.shown = shown        # what the installer wrote after the question
 
     def exit_code(self, form):
-        return self.code[form] if isinstance(self.code, dict) else self.code
+        return self.code
 
     def screen(self, form):
-        """A pattern of the whole console text, ending in the runtime error."""
-        return (re.escape(cases.found("C:\\XP\\") + cases.confirm("C:\\XP\\") + self.shown)
-                + r"(\r\n)?Runtime error %03d at \S[^\r\n]*\.\r\n$" % self.exit_code(form))
+        """The whole console text."""
+        return cases.found("C:\\XP\\") + cases.confirm("C:\\XP\\") + self.shown
 
 
 def in_backup(*names):
     return {"XP/QUORVIX.OLD/": None, **{"XP/QUORVIX.OLD/" + name: b"kept from before" for name in names}}
 
 
-ACTIVATED = "Activated Quorvix found ...  "
-DEACTIVATED = "Deactivated Quorvix found ...  "
+def already_holds(name):
+    return cases.refused(f"C:\\XP\\QUORVIX.OLD\\ already holds {name} from an earlier installation.",
+                         "Move it out of QUORVIX.OLD and run INSTALL again.")
+
 
 FAULTS = [
-    # The backup already holds switch.bat of an active older installation:
-    # the refusal is certain before the first move, so nothing moves at all
-    # (moving up to switch.bat would leave CrossPoint's mailer in the backup).
+    # A name the backup holds already, from an earlier run: DOS would refuse
+    # that move, so nothing moves at all (moving up to it would leave
+    # CrossPoint's mailer in the backup).
     Fault("a switch.bat the backup already holds", dict(cases.ACTIVE_OLDER, **in_backup("SWITCH.BAT")),
-          shown=ACTIVATED),
+          already_holds("SWITCH.BAT")),
     Fault("a what.bat the backup already holds", dict(cases.DEACTIVATED_OLDER, **in_backup("WHAT.BAT")),
-          shown=DEACTIVATED),
-    # The first move is refused: CrossPoint's driver must not be renamed onto
-    # the older program, and nothing else moves.
+          already_holds("WHAT.BAT")),
     Fault("an older zm.exe the backup already holds", dict(cases.ACTIVE_OLDER, **in_backup("ZM.EXE")),
-          shown=ACTIVATED),
+          already_holds("ZM.EXE")),
     Fault("a parked zm.sav the backup already holds", dict(cases.DEACTIVATED_OLDER, **in_backup("ZM.SAV")),
-          shown=DEACTIVATED),
-    # A plain file in the backup directory's place: the mailer cannot move
-    # into it (path not found, as FreeDOS says; DOSBox reports every refused
-    # rename as 2).
+          already_holds("ZM.SAV")),
+    # A plain file in the backup directory's place.
     Fault("a plain file named quorvix.old", {"XP/QUORVIX.OLD": b"not a directory"},
-          code={"host": 3, "dosbox": 2, "freedos": 3}),
+          cases.refused("C:\\XP\\QUORVIX.OLD is a file, and the backup directory needs that name.",
+                        "Rename or delete it and run INSTALL again.")),
+    # The last step is refused (a directory has revive.bat's name): every
+    # move of the older installation, CrossPoint's driver and the mailer
+    # goes back, and the copies go.
+    Fault("the last rename refused after an older installation moved",
+          dict(cases.ACTIVE_OLDER, **{"XP/REVIVE.BAT/": None}),
+          cases.COPYING + cases.text(
+              "Activated Quorvix found ...  Quorvix successfully removed.", "",
+              "Error: moving C:\\XP\\REVIVE.$$$ to C:\\XP\\REVIVE.BAT (DOS error 5).",
+              "Nothing was changed.", "") + cases.ABORTED, code=5),
 ]

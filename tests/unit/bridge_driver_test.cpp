@@ -16,6 +16,7 @@ protected:
     void SetUp() override {
         BridgeTree::SetUp();
         ProtocolPath = "hydracom.exe";
+        ProtocolSearch = "";
         unsetenv("QUORVIX");
     }
     void TearDown() override {
@@ -154,12 +155,13 @@ TEST_F(Driver, HydTempIsMadeInBatchOneOnlyAndMayExistAlready) {
 
 TEST_F(Driver, MissingHydraComEndsTheRunWith13) {
     ProtocolPath = "C:\\NONE\\hydracom.exe";
+    ProtocolSearch = "Looked in C:\\XP\\";
     for (bool firstBatch : {true, false}) {
         std::filesystem::remove_all(Host("XP/QUORVIX.LOG"));
         bridge.FirstBatch = firstBatch;
         EXPECT_EXIT(RunProtocol(bridge), testing::ExitedWithCode(13), "");
         std::string batch = firstBatch ? "1" : "2";
-        EXPECT_EQ(LogEntries(), "; [Quorvix] Log File|Error: C:\\NONE\\hydracom.exe not found.|Quorvix " QUORVIX_VERSION " "
+        EXPECT_EQ(LogEntries(), "; [Quorvix] Log File|Error: C:\\NONE\\hydracom.exe not found.|Looked in C:\\XP\\|Quorvix " QUORVIX_VERSION " "
                                 "terminated. Errorlevel: 13|Mailer session batch #" +
                                     batch + " terminated.|" + (firstBatch ? "" : "|"));
     }

@@ -33,7 +33,7 @@ protected:
         std::filesystem::create_directory(Host("XP"));
         Install.XpDir = "C:\\XP\\";
         Install.Removed = false;
-        Install.CopyMissed = false;
+        ForgetJournal();
         IoResult();
     }
     void Put(const Files& files, const std::string& dir = "XP") {
@@ -140,8 +140,9 @@ class OlderInstallations : public InstallTree, public testing::WithParamInterfac
 TEST_P(OlderInstallations, AreRecognisedAndMovedToTheBackup) {
     const OlderCase& c = GetParam();
     Put(c.before);
+    std::filesystem::create_directory(Host("XP/QUORVIX.OLD"));
     testing::internal::CaptureStdout();
-    RemoveOlderInstallations();
+    EXPECT_TRUE(RemoveOlderInstallations(FindOlderInstallation()));
     std::string screen = testing::internal::GetCapturedStdout();
     EXPECT_EQ(IoErrorLatch, 0);
     EXPECT_EQ(screen, c.screen);
@@ -165,7 +166,7 @@ TEST_F(InstallTree, AnExistingBackupDirectoryIsReused) {
     Write("XP/QUORVIX.OLD/EARLIER.TXT", "kept");
     Put({{"HYDRA.FLG", "f"}, {"PDZM.EXE", Large}, {"ZM.EXE", Small}});
     testing::internal::CaptureStdout();
-    RemoveOlderInstallations();
+    RemoveOlderInstallations(FindOlderInstallation());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), ActivatedFound);
     EXPECT_EQ(IoErrorLatch, 0);
     EXPECT_EQ(Contents("XP/QUORVIX.OLD"), (Files{{"EARLIER.TXT", "kept"}, {"HYDRA.FLG", "f"}, {"ZM.EXE", Small}}));
@@ -181,14 +182,17 @@ TEST_F(InstallTree, AnExistingBackupDirectoryIsReused) {
         },                                                                  \
         testing::ExitedWithCode(code), "")
 
-TEST_F(InstallTree, AMoveRefusedByTheBackupEndsTheInstallerAtTheNextStrictStep) {
-    // zm.sav of an earlier run is still in the backup: DOS refuses the move (5).
+TEST_F(InstallTree, AMoveTheBackupWouldRefuseIsFoundBeforeAnythingMoves) {
+    // zm.sav of an earlier run is still in the backup: DOS would refuse the move.
     std::filesystem::create_directory(Host("XP/QUORVIX.OLD"));
     Write("XP/QUORVIX.OLD/ZM.SAV", "earlier");
     Put({{"ZM.SAV", Small}, {"ZM.EXE", Large}, {"XP-FM.SAV", "mailer"}, {"XP-FM.EXE", "old mailer"}});
-    RUN_TO_EXIT(RemoveOlderInstallations(), 5);
-    // The screen line stays unfinished; nothing after the refused move moved.
-    EXPECT_EQ(Read("SCREEN.TXT"), "Deactivated Quorvix found ...  Runtime error 005 at console/write.\r\n");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(NothingInTheWay(FindOlderInstallation()));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Error: C:\\XP\\QUORVIX.OLD\\ already holds ZM.SAV from an earlier installation.\r\n"
+              "Move it out of QUORVIX.OLD and run INSTALL again.\r\nNothing was changed.\r\n\r\n"
+              "Installation aborted.\r\n");
     EXPECT_EQ(Contents("XP"), (Files{{"ZM.SAV", Small}, {"ZM.EXE", Large}, {"XP-FM.SAV", "mailer"},
                                      {"XP-FM.EXE", "old mailer"}}));
     EXPECT_EQ(Contents("XP/QUORVIX.OLD"), (Files{{"ZM.SAV", "earlier"}}));
@@ -200,13 +204,13 @@ TEST_F(InstallTree, ASizeThatCannotBeTakenEndsTheInstaller) {
 }
 
 TEST_F(InstallTree, CopiesOfAnySizeArriveByteForByte) {
-    for (size_t size : {0u, 1u, 32767u, 32768u, 32769u, 65536u, 150001u}) {
+    for (size_t size : {0u, 1u, 16383u, 16384u, 16385u, 65536u, 150001u}) {
         std::string bytes(size, '\0');
         for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7919 + i / 251) & 0xFF);
         Write("QUORVIX.EXE", bytes);
         Write("XP/QUORVIX.EXE", "an older, longer file that must not survive past the copy");
         testing::internal::CaptureStdout();
-        CopyToTarget("QUORVIX.EXE");
+        EXPECT_EQ(CopyToTarget("QUORVIX.EXE", "C:\\XP\\QUORVIX.EXE"), 0);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "Copying QUORVIX.EXE\r\n");
         ASSERT_EQ(IoErrorLatch, 0) << size;
         EXPECT_TRUE(Read("XP/QUORVIX.EXE") == bytes) << "size " << size;
@@ -224,7 +228,6 @@ const std::string ReviveBat = ReviveBatFixture();
 TEST_F(InstallTree, InstallFilesBacksUpTheMailerCopiesAndWritesReviveBat) {
     Put({{"XP.EXE", "xp"}, {"XP-FM.EXE", "crosspoint mailer"}, {"REVIVE.BAT", "an older script, longer than the new one" + std::string(2000, '.')}});
     Put({{"XP-FM.EXE", "hydra mailer"}, {"QUORVIX.EXE", "bridge"}}, ".");
-    RemoveOlderInstallations();
     testing::internal::CaptureStdout();
     InstallFiles();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -263,29 +266,32 @@ TEST_F(InstallTree, DistributionFilesMustBeHereAndNotCrossPointsOwn) {
     }
 }
 
-TEST_F(InstallTree, AFileGoneBeforeItsCopyIsNotReportedAsComplete) {
+TEST_F(InstallTree, AFileGoneBeforeItsCopyLeavesEverythingAsItWas) {
     Put({{"XP-FM.EXE", "crosspoint mailer"}});
     Put({{"XP-FM.EXE", "hydra mailer"}}, ".");
-    RemoveOlderInstallations();
-    testing::internal::CaptureStdout();
-    InstallFiles();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Copying xp-fm.exe\r\nError: quorvix.exe not found.\r\n\r\nInstallation aborted.\r\n"
-              "Run C:\\XP\\REVIVE.BAT to restore backup.\r\n");
-    EXPECT_TRUE(Install.CopyMissed);
-    // The script that brings the mailer back is there.
-    EXPECT_EQ(Contents("XP"), (Files{{"XP-FM.EXE", "hydra mailer"}, {"REVIVE.BAT", ReviveBat}}));
-    EXPECT_EQ(Contents(BackupDir()), (Files{{"XP-FM.EXE", "crosspoint mailer"}}));
+    RUN_TO_EXIT(InstallFiles(), 2);
+    EXPECT_EQ(Read("SCREEN.TXT"),
+              "Copying xp-fm.exe\r\nError: quorvix.exe not found.\r\nNothing was changed.\r\n\r\n"
+              "Installation aborted.\r\n\r\n");
+    EXPECT_EQ(Contents("XP"), (Files{{"XP-FM.EXE", "crosspoint mailer"}}));
+    EXPECT_FALSE(BackupExists());
 }
 
-TEST_F(InstallTree, AMailerThatCannotBeBackedUpStaysAndNoScriptIsWritten) {
-    std::filesystem::create_directory(Host("XP/QUORVIX.OLD"));
-    Write("XP/QUORVIX.OLD/XP-FM.EXE", "stale");
-    Put({{"XP-FM.EXE", "crosspoint mailer"}});
+TEST_F(InstallTree, AMoveThatFailsIsTakenBackWithEverythingBeforeIt) {
+    // The last step fails: a directory has revive.bat's name. Every move of
+    // the older installation and of the mailer goes back.
+    std::filesystem::create_directories(Host("XP/REVIVE.BAT"));
+    Put({{"ZM.SAV", Small}, {"ZM.EXE", Large}, {"XP-FM.SAV", "mailer"}, {"XP-FM.EXE", "old mailer"}});
     Put({{"XP-FM.EXE", "hydra mailer"}, {"QUORVIX.EXE", "bridge"}}, ".");
+    Files before = Contents("XP");
     RUN_TO_EXIT(InstallFiles(), 5);
-    EXPECT_EQ(Read("SCREEN.TXT"), "Runtime error 005 at InstallFiles/move xp-fm.exe.\r\n");
-    EXPECT_EQ(Contents("XP"), (Files{{"XP-FM.EXE", "crosspoint mailer"}}));
+    EXPECT_EQ(Read("SCREEN.TXT"),
+              "Copying xp-fm.exe\r\nCopying quorvix.exe\r\n"
+              "Deactivated Quorvix found ...  Quorvix successfully removed.\r\n\r\n"
+              "Error: moving C:\\XP\\REVIVE.$$$ to C:\\XP\\REVIVE.BAT (DOS error 5).\r\n"
+              "Nothing was changed.\r\n\r\nInstallation aborted.\r\n\r\n");
+    EXPECT_EQ(Contents("XP"), before);
+    EXPECT_FALSE(BackupExists());
 }
 
 } // namespace
