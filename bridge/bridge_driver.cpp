@@ -124,6 +124,8 @@ void FinishRun(BridgeRecord& bridge) {
     // (2, or one of 256 and more for a HydraCom that was stopped) counts as done.
     if (bridge.ProtocolStatus == 0) bridge.ExitCode = 0;
     if (bridge.ProtocolStatus == 1 || bridge.ProtocolStatus == 255) bridge.ExitCode = 1;
+    // Outgoing mail that is neither sent nor held says so above all.
+    if (bridge.HoldFailed) bridge.ExitCode = ExitNotHeld;
     EndRun(bridge);
     if (bridge.ExitCode != 0) ExitProgram(bridge.ExitCode);
 }

@@ -11,7 +11,9 @@ void ProgramMain() {
     TranslateArguments(Bridge);                        // the mailer's options, batch, list name
     ConvertTransferList(Bridge);                       // quorvix.par, or the inbound directories
     StartBatch(Bridge);                                // the command tail completed
+    OfferHeldFiles(Bridge);                            // batch #2: held files appended to quorvix.par
     RunProtocol(Bridge);                               // HydraCom, its status
+    if (!Bridge.FirstBatch) HoldUnsentFiles(Bridge);   // what HydraCom did not confirm into QVX~HOLD
     ConvertResultLog(Bridge);                          // zmtemp.log, xptemp.log
     if (!Bridge.FirstBatch) PlaceInboundFiles(Bridge); // HYDTEMP into the inbound directories
     FinishRun(Bridge);                                 // exit code, screen, end of the log

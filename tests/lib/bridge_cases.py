@@ -359,7 +359,7 @@ class FailureCases(Base):
 
     def test_all_35_alternative_names_taken(self):
         tree = mail_tree(self, ["NEWS.TXT"], ["C:\\XP\\FILES\\", "-fm:C:\\XP\\MAIL\\"],
-                         ["2:recv FIXT\\PKT2.BIN 00000009.PKT"])
+                         ["2:send", "2:recv FIXT\\PKT2.BIN 00000009.PKT"])
         taken = {"00000009.PKT": b"old"}
         for last in "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ":
             taken["00000009.PK" + last] = last.encode()
@@ -370,7 +370,8 @@ class FailureCases(Base):
         self.assertEqual(tree.listing("XP\\MAIL"), taken, "no inbound file may be lost or changed")
         self.assertEqual(tree.listing("XP\\HYDTEMP"), {"00000009.PKT": fixture("PKT2.BIN")})
         self.assertLines(tree.read("XP\\ZMTEMP.LOG"),
-                         [f"Z {T}  C:\\XP\\MAIL\\00000009.PKT, 512 bytes, 1 s, 0 cps"], "zmtemp.log")
+                         [f"z {T}  C:\\XP\\NEWS.TXT, 111 bytes, 1 s, 0 cps",
+                          f"Z {T}  C:\\XP\\MAIL\\00000009.PKT, 512 bytes, 1 s, 0 cps"], "zmtemp.log")
         # The log says which file stayed and why, and how the run ended.
         self.assertLog(tree, session.batch_messages(1, tail(send="")) + converting(2) + [
             "Left in HYDTEMP: 00000009.PKT (no free name to keep the older file)",
