@@ -93,10 +93,10 @@ STARTUP_ONLY void OfferHeldFiles(BridgeRecord& bridge) {
     bool inUse = ReportSetAside();
     TextFile list;
     TextFile index;
+    // Without batch #1's list (or with one that cannot be written) the run
+    // ends later with that list's error; the held files wait.
     TextAppend(list, SEND_LIST_NAME);
-    // No batch #1 before us: the run ends with the error of the missing files.
-    if (IoResult() != 0) return;
-    TextRewrite(index, HoldTempName);
+    if (list.isOpen) TextRewrite(index, HoldTempName);
     uint16_t error = IoResult();
     Text255 mask = HoldPrefix;
     Add(mask, "*.*");
