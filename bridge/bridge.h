@@ -75,7 +75,8 @@ void StartBatch(BridgeRecord& bridge);
 void OfferHeldFiles(BridgeRecord& bridge);
 // protocol_run.cpp. Batch #1 creates HYDTEMP (tolerant). Runs HydraCom with
 // ProtocolArgs, which creates qvx~temp.log and receives into HYDTEMP; sets
-// ProtocolStatus. HydraCom missing: logged, EndRun, exit 13.
+// ProtocolStatus. HydraCom missing: logged, in batch #2 HoldUnsentFiles,
+// EndRun, exit 13.
 void RunProtocol(BridgeRecord& bridge);
 // outgoing_hold.cpp, batch #2 only, before anything is cleaned up. Reads
 // quorvix.par and qvx~temp.log: copies every entry of the mailer's that the

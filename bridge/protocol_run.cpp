@@ -16,6 +16,8 @@ void RunProtocol(BridgeRecord& bridge) {
         Add(message, ProtocolPath);
         Add(message, " not found.");
         LogLine(message);
+        // Nothing went out, and the mailer deletes its mail all the same.
+        if (!bridge.FirstBatch) HoldUnsentFiles(bridge);
         bridge.ExitCode = ExitNoProtocol;
         EndRun(bridge);
         ExitProgram(ExitNoProtocol);

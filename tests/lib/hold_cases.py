@@ -117,6 +117,16 @@ class HoldCases(Base):
                 self.assertFalse(tree.exists(HOLD))
                 self.assertEqual(self.hold_log(tree)[-1], [])
 
+    def test_hydracom_gone_in_batch2_holds_everything(self):
+        tree = self.hold_tree()
+        for path, name in OUTGOING:
+            tree.copy_fixture(path, name)
+        tree.write("XP\\BATCH1.LST", [path for path, _ in OUTGOING])
+        self.assertExitCodes(self.run_batches(tree, [batch1()]), [0])
+        tree.path("XP\\HYDRACOM.EXE").unlink()
+        self.assertExitCodes(self.run_batches(tree, [batch2()]), [13])
+        self.assertEqual(self.held(tree), {name_of(path): fixture(name) for path, name in OUTGOING})
+
     def test_a_confirmation_must_name_the_file(self):
         """Only an "H" or "h" line whose name is the entry confirms it: a
         failure letter, another path, or the bare name as for a file received
