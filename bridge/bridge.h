@@ -32,6 +32,8 @@ struct BridgeRecord {
     bool FileInboundRunsPrograms;
     // Batch #2: an inbound directory that the list names does not exist.
     bool InboundMissing;
+    // Batch #2: an outgoing file HydraCom did not confirm could not be held.
+    bool HoldFailed;
 };
 
 extern BridgeRecord Bridge;
@@ -53,6 +55,10 @@ inline constexpr uint16_t ExitNoProtocol = 13;
 inline constexpr uint16_t ExitControlFile = 94; // HYDRACOM.CTL lies beside HydraCom
 inline constexpr uint16_t ExitNoFreeName = 99;
 inline constexpr uint16_t ExitNoInbound = 95; // an inbound directory does not exist
+inline constexpr uint16_t ExitNotHeld = 96;
+
+// How many later sessions a held file is offered in before it is set aside.
+inline constexpr uint16_t HoldOffers = 5;
 
 // The stages, in the order ProgramMain runs them. Each says what it reads,
 // writes, creates and deletes; an operation is strict (a failure ends the run
@@ -78,10 +84,22 @@ void ConvertTransferList(BridgeRecord& bridge);
 // (KeepEarlierDeferredLines). HYDRACOM.CTL beside HydraCom (it would ignore
 // its command line): logged, EndRun, exit 94; nothing else is touched.
 void StartBatch(BridgeRecord& bridge);
+// held_offer.cpp, batch #2 only. When QVX~HOLD exists: logs the files set
+// aside in QVX~HOLD\ASIDE, sets aside those offered HoldOffers times, appends
+// the others to quorvix.par and counts the offer in QVX~HOLD.LST. Tolerant:
+// a failure is logged and leaves files unoffered, never lost.
+void OfferHeldFiles(BridgeRecord& bridge);
 // protocol_run.cpp. Batch #1 creates HYDTEMP (tolerant). Runs HydraCom with
 // ProtocolArgs, which creates qvx~temp.log and receives into HYDTEMP; sets
-// ProtocolStatus. HydraCom missing: logged, EndRun, exit 13.
+// ProtocolStatus. HydraCom missing: logged, in batch #2 HoldUnsentFiles,
+// EndRun, exit 13.
 void RunProtocol(BridgeRecord& bridge);
+// outgoing_hold.cpp, batch #2 only, before anything is cleaned up. Reads
+// quorvix.par and qvx~temp.log: copies every entry of the mailer's that the
+// result log does not confirm into QVX~HOLD (creating it), deletes every held
+// entry it confirms, and removes an empty QVX~HOLD with its index. Tolerant;
+// a file that cannot be held is logged and sets HoldFailed.
+void HoldUnsentFiles(BridgeRecord& bridge);
 // result_log.cpp. Reads and deletes qvx~temp.log (missing: logged, error 2);
 // creates zmtemp.log. Batch #1 creates xptemp.log with the received files'
 // lines, after those KeepEarlierDeferredLines kept, and overwrites
@@ -160,5 +178,20 @@ bool IsCrossPointDirectory(TextView prefix);
 // True when files given the directory Prefix land in the root of a drive,
 // HydraCom's directory or a directory on PATH (start-up only).
 bool IsProgramDirectory(TextView prefix);
+// A equals B, without regard to case.
+bool SameText(TextView a, TextView b);
+// Logs Message + Name, and " (error N)" unless Error is 0.
+void LogFile(TextView message, TextView name, uint16_t error);
+// Whether the result line R confirms the quorvix.par entry Entry as sent:
+// its first character is "h" or "H" and its 11th word is Entry, without
+// regard to case.
+bool ConfirmsSent(TextView r, TextView entry);
+// Whether a quorvix.par entry or a result log's name is a held file's
+// (begins with "QVX~HOLD\", without regard to case).
+bool IsHeldEntry(TextView name);
+// The name an older file in TargetDir moves to: Name with its last character
+// replaced by "1" to "9", then "A" to "Z", the first that is free; empty when
+// all 35 are taken.
+BoundedString<12> FreeAlternative(TextView targetDir, TextView name);
 // Logs "Quorvix " + the version + " terminated. Errorlevel: " + Code.
 void LogTermination(uint16_t code);

@@ -230,6 +230,8 @@ uint16_t StatusExitCode(uint16_t status) {
 
 void FinishRun(BridgeRecord& bridge) {
     bridge.ExitCode = StatusExitCode(bridge.ProtocolStatus);
+    // Outgoing mail that is neither sent nor held says so above all.
+    if (bridge.HoldFailed) bridge.ExitCode = ExitNotHeld;
     EndRun(bridge);
     if (bridge.ExitCode != 0) ExitProgram(bridge.ExitCode);
 }

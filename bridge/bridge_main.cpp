@@ -12,7 +12,9 @@ void ProgramMain() {
     ConvertTransferList(Bridge);                       // quorvix.par, or the inbound directories
     StartBatch(Bridge);                                // the command tail completed
     if (!Bridge.FirstBatch) CheckInboundDirectories(Bridge); // before anything moves
+    OfferHeldFiles(Bridge);                            // batch #2: held files appended to quorvix.par
     RunProtocol(Bridge);                               // HydraCom, its status
+    if (!Bridge.FirstBatch) HoldUnsentFiles(Bridge);   // what HydraCom did not confirm into QVX~HOLD
     if (!Bridge.FirstBatch) PlaceInboundFiles(Bridge); // HYDTEMP into the inbound directories
     ConvertResultLog(Bridge);                          // zmtemp.log (where each file is), xptemp.log
     if (!Bridge.FirstBatch) EndPlacement(Bridge);      // a file that could not be placed ends the run

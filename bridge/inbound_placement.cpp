@@ -26,12 +26,7 @@ static Text255 PathOf(TextView dir, TextView name) {
 
 // Name equals Other, without regard to case.
 static bool SameName(TextView name, const char* other) {
-    TextView text(other);
-    if (name.length != text.length) return false;
-    for (unsigned i = 0; i < name.length; ++i) {
-        if (UpCase(name.chars[i]) != UpCase(text.chars[i])) return false;
-    }
-    return true;
+    return SameText(name, TextView(other));
 }
 
 // A program or an overlay, by its extension.
@@ -52,7 +47,8 @@ static bool IsProgram(TextView name) {
 // read, or a file that the next run's swap would overwrite.
 static bool KeptOutOfCrossPoint(TextView name) {
     static const char* const ours[] = {ZMODEM_LOG_NAME, DEFERRED_LOG_NAME, RESULT_LOG_NAME,
-                                       CROSSPOINT_CONFIG_NAME, ACTIVITY_LOG_NAME, SWAP_FILE_NAME};
+                                       CROSSPOINT_CONFIG_NAME, ACTIVITY_LOG_NAME, SWAP_FILE_NAME,
+                                       HOLD_DIR, HOLD_INDEX_NAME, HOLD_TEMP_NAME};
     for (const char* own : ours) {
         if (SameName(name, own)) return true;
     }
@@ -64,10 +60,7 @@ static bool IsStartupFile(TextView name) {
     return SameName(name, "CONFIG.SYS") || SameName(name, "AUTOEXEC.BAT");
 }
 
-// The name an older inbound file moves to: Name with its last character
-// replaced by "1" to "9", then "A" to "Z", the first that is free; empty when
-// all 35 are taken.
-static BoundedString<12> FreeAlternative(TextView targetDir, TextView name) {
+BoundedString<12> FreeAlternative(TextView targetDir, TextView name) {
     BoundedString<12> alt(name);
     alt.chars[alt.length - 1] = '1';
     while (FileExists(PathOf(targetDir, alt))) {

@@ -34,6 +34,8 @@ void RunProtocol(BridgeRecord& bridge) {
         Add(message, " not found.");
         LogLine(message);
         if (!ProtocolSearch.Empty()) LogLine(ProtocolSearch);
+        // Nothing went out, and the mailer deletes its mail all the same.
+        if (!bridge.FirstBatch) HoldUnsentFiles(bridge);
         bridge.ExitCode = ExitNoProtocol;
         EndRun(bridge);
         ExitProgram(ExitNoProtocol);

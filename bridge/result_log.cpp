@@ -255,6 +255,8 @@ void ConvertResultLog(BridgeRecord& bridge) {
     while (!TextEof(results)) {
         TextReadLine(results, line.Span());
         CheckIo("ConvertResultLog/read", ResultLogName);
+        // The mailer knows nothing of the held files.
+        if (IsHeldEntry(WordOf(line, 11))) continue;
         ConvertResultLine(bridge, line, converted);
         // "Z " lines of batch #1 wait for batch #2's directories.
         bool defer = bridge.FirstBatch && converted.At(1) == 'Z';

@@ -22,3 +22,12 @@
 // batch #2 has placed what arrived; its command tail spells it in lower case.
 #define RECEIVE_DIR "HYDTEMP"
 #define RECEIVE_DIR_ARGUMENT "hydtemp\\"
+// Outgoing files that HydraCom did not confirm in batch #2 wait in this
+// subdirectory of CrossPoint's to be offered again; those given up on after
+// HoldOffers sessions lie in its subdirectory ASIDE. The index records how
+// often each has been offered; the temporary file is a copy or an index
+// being written.
+#define HOLD_DIR "QVX~HOLD"
+#define HOLD_ASIDE_DIR HOLD_DIR "\\ASIDE"
+#define HOLD_INDEX_NAME "QVX~HOLD.LST"
+#define HOLD_TEMP_NAME "QVX~HOLD.$$$"

@@ -31,7 +31,8 @@ def two_batch_tree(case, scenario):
     tree = simple_tree(case)
     tree.mkdir("XP\\FILES")
     tree.write("XP\\BATCH2.LST", ["C:\\XP\\FILES\\"])
-    tree.write("XP\\HYDSCEN.TXT", scenario)
+    # The list's file goes out in batch #2, so that nothing is held.
+    tree.write("XP\\HYDSCEN.TXT", scenario + ["2:send"])
     return tree
 
 

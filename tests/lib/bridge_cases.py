@@ -411,7 +411,7 @@ class FailureCases(Base):
 
     def test_all_35_alternative_names_taken(self):
         tree = mail_tree(self, ["NEWS.TXT"], ["C:\\XP\\FILES\\", "-fm:C:\\XP\\MAIL\\"],
-                         ["2:recv FIXT\\PKT2.BIN 00000009.PKT"])
+                         ["2:send", "2:recv FIXT\\PKT2.BIN 00000009.PKT"])
         taken = {"00000009.PKT": b"old"}
         for last in "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ":
             taken["00000009.PK" + last] = last.encode()
@@ -422,7 +422,8 @@ class FailureCases(Base):
         self.assertEqual(tree.listing("XP\\MAIL"), taken, "no inbound file may be lost or changed")
         self.assertEqual(tree.listing("XP\\HYDTEMP"), {"00000009.PKT": fixture("PKT2.BIN")})
         self.assertLines(tree.read("XP\\ZMTEMP.LOG"),
-                         [f"E {T}  HYDTEMP\\00000009.PKT, 512 bytes, 1 s, 0 cps"], "zmtemp.log")
+                         [f"z {T}  C:\\XP\\NEWS.TXT, 111 bytes, 1 s, 0 cps",
+                          f"E {T}  HYDTEMP\\00000009.PKT, 512 bytes, 1 s, 0 cps"], "zmtemp.log")
         # The log says which file stayed and why, and how the run ended.
         self.assertLog(tree, session.batch_messages(1, tail(send="")) + placing(2) + [
             "Left in HYDTEMP: 00000009.PKT (no free name to keep the older file)",

@@ -237,7 +237,7 @@ class FaultCases(FaultBase):
         # The alternative ending in "T" is the name itself, so 34 files take them all.
         names = ["ABCD0009.PKT"] + ["ABCD0009.PK" + c for c in "123456789ABCDEFGHIJKLMNOPQRSUVWXYZ"]
         scenario = ["1:recv FIXT\\BUNDLE1.BIN 0000FFFE.MO1", "2:recv FIXT\\PKT2.BIN ABCD0009.PKT",
-                    "2:recv FIXT\\NOTES.BIN NOTES.ZIP"]
+                    "2:recv FIXT\\NOTES.BIN NOTES.ZIP", "2:send"]
         files = {"0000FFFE.MO1": fixture("BUNDLE1.BIN"), "ABCD0009.PKT": fixture("PKT2.BIN"),
                  "NOTES.ZIP": fixture("NOTES.BIN")}
         cases = [
