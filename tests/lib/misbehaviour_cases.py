@@ -18,7 +18,8 @@ def session_tree(case, scenario):
     tree.mkdir("XP\\FILES")
     tree.mkdir("XP\\OTHER")
     tree.write("XP\\BATCH2.LST", ["C:\\XP\\FILES\\"])
-    tree.write("XP\\HYDSCEN.TXT", scenario)
+    # Batch #2 sends the list's file, so that nothing waits in the hold.
+    tree.write("XP\\HYDSCEN.TXT", ["2:send"] + scenario)
     return tree
 
 
@@ -35,6 +36,7 @@ class MisbehaviourCases(Base):
         self.assertEqual(tree.read("XP\\FILES\\NEWS.TXT"), tree.read("XP\\NEWS.TXT"))
         self.assertEqual(tree.read("XP\\FILES\\README.TXT"), tree.read("XP\\NEWS.TXT"))
         self.assertLines(tree.read("XP\\ZMTEMP.LOG"), [
+            f"z {T}  C:\\XP\\NEWS.TXT, 111 bytes, 1 s, 0 cps",
             f"Z {T}  C:\\XP\\FILES\\README.TXT, 111 bytes, 1 s, 0 cps",
             f"Z {T}  C:\\XP\\FILES\\NEWS.TXT, 111 bytes, 1 s, 0 cps"], "zmtemp.log")
         expected = []
