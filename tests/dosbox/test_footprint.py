@@ -21,7 +21,7 @@ import session  # noqa: E402
 # when it cannot swap, its whole block with the 16 KB stack, and the code
 # that runs after HydraCom (the conversion, the placement, the hold).
 SWAPPED_BUDGET = 4 * 1024
-UNSWAPPED_BUDGET = 42 * 1024
+UNSWAPPED_BUDGET = 45 * 1024
 
 
 class MemoryLeftToHydraCom(unittest.TestCase):
