@@ -427,8 +427,8 @@ static void SendSpec(TextView given, char letter, TextView cps, TextView errors)
     unsigned dir = spec.length;
     while (dir > 0 && spec.chars[dir - 1] != '\\' && spec.chars[dir - 1] != ':') --dir;
     static BoundedString<79> path;
-    // Find-next's state lives in Found, so the matches are gathered first as
-    // they come and each sent before the next search step touches Found.
+    // Found carries the search from one step to the next: sending a match
+    // must not disturb it.
     for (uint16_t error = DosFindFirst(ToCText(spec).chars, 0, Found); error == 0;
          error = DosFindNext(Found)) {
         path = TextView(spec.chars, static_cast<uint8_t>(dir));
@@ -439,7 +439,8 @@ static void SendSpec(TextView given, char letter, TextView cps, TextView errors)
     }
 }
 
-// Our files run from word Start to word End of the piece (0-based offsets).
+// One piece of a list: its first word is a file spec, the rest is ignored;
+// more than 50 words are HydraCom's runtime error.
 static void SendPiece(TextView piece, char letter, TextView cps, TextView errors) {
     unsigned words = 0;
     unsigned first = 0;
