@@ -47,8 +47,9 @@
 //        first and renamed when complete; when NAME exists there, the
 //        extension counts up (X.PKT becomes X.PK0, FILE becomes FILE.000).
 //        Then a result line with the final name. CPS defaults to 9999 (no
-//        measurable time), 0 for an empty file; ERRORS to 0. A missing
-//        receive directory: the file is skipped, with no line.
+//        measurable time), 0 for an empty file; ERRORS to 0. The file gets
+//        SRC's date and time. A missing receive directory, or a file of that
+//        name, size and time already there: the file is skipped, with no line.
 //    fail SRC NAME [LETTER]
 //        A reception of NAME that breaks off halfway: BAD-XFER.nnn with the
 //        first half of SRC. A .PKT or .REQ, or a part under 1024 bytes, is
@@ -224,9 +225,17 @@ static int32_t SizeOf(TextView path) {
     return size;
 }
 
+// The stamp of the file Path, DOS date in the high word; 0 when it is missing.
+static uint32_t StampOf(TextView path) {
+    if (DosFindFirst(ToCText(path).chars, 0, Found) != 0) return 0;
+    return static_cast<uint32_t>(Found.date) << 16 | Found.time;
+}
+
 // Copies the first Limit bytes of Source (all of it when Limit is negative)
-// into a new file Target; returns the number of bytes copied.
+// into a new file Target, which gets Source's stamp when it is whole;
+// returns the number of bytes copied.
 static int32_t CopyFile(TextView source, TextView target, int32_t limit) {
+    uint32_t stamp = StampOf(source);
     BinaryFile from;
     BinaryFile to;
     BinaryOpen(from, source, OpenRead);
@@ -244,6 +253,9 @@ static int32_t CopyFile(TextView source, TextView target, int32_t limit) {
         BinaryWrite(to, CopyBuffer, got);
         CheckIo("CopyFile/write", target);
         copied += got;
+    }
+    if (limit < 0 && stamp != 0) {
+        DosSetFileTime(to.handle, static_cast<uint16_t>(stamp), static_cast<uint16_t>(stamp >> 16));
     }
     BinaryClose(from);
     BinaryClose(to);
@@ -331,6 +343,13 @@ static bool ReceiveDirMissing() {
 static void Receive(TextView source, TextView givenName, TextView cps, TextView errors) {
     if (ReceiveDirMissing()) return;
     BoundedString<12> name = UpperCase(givenName);
+    // What the receive directory holds already, by name, size and stamp, is
+    // not received again (a redialled session offering the same file).
+    Join(ToPath, ReceiveDir, name);
+    if (FileExists(ToPath) && SizeOf(ToPath) == SizeOf(source) && StampOf(ToPath) == StampOf(source)) {
+        Say("Already received, skipped: ", name);
+        return;
+    }
     BoundedString<12> partial;
     BoundedString<12> final;
     FreeBadXferName(partial);
@@ -372,10 +391,7 @@ static void FailReception(TextView source, TextView givenName, TextView letter) 
         CheckIo("FailReception/delete", FromPath);
         Say("Reception aborted, deleted: ", name);
     } else {
-        uint32_t stamp = 0;
-        if (DosFindFirst(ToCText(source).chars, 0, Found) == 0) {
-            stamp = static_cast<uint32_t>(Found.date) << 16 | Found.time;
-        }
+        uint32_t stamp = StampOf(source);
         Join(Line, name, " ", partial, " ");
         Add(Line, LongToText(size));
         AddChar(Line, ' ');
