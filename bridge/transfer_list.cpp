@@ -75,7 +75,8 @@ STARTUP_ONLY void ConvertTransferList(BridgeRecord& bridge) {
     }
     LogLine(TextView("Converting parameter file: ") + bridge.ListName);
     if (bridge.ListName.Empty()) {
-        // The mailer gave no "@" argument: say so rather than "Error:  not found".
+        // An "@" without a name, or batch #2 without a list: say so rather
+        // than "Error:  not found".
         LogLine("Error: no transfer list given");
     } else if (!FileExists(bridge.ListName)) {
         LogLine(TextView("Error: ") + bridge.ListName + " not found");

@@ -107,6 +107,9 @@ uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done);
 uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done);
 uint16_t DosSeek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t& position);
 uint16_t DosClose(uint16_t handle);
+// Gives an open file the DOS date and time stamp Date and Time (INT 21h
+// AX=5701h), as a file copied with its sender's stamp keeps it.
+uint16_t DosSetFileTime(uint16_t handle, uint16_t time, uint16_t date);
 uint16_t DosDelete(const char* path);
 // Renames or moves within one drive; across drives it fails with 17.
 uint16_t DosRename(const char* from, const char* to);

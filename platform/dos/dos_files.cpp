@@ -76,6 +76,15 @@ uint16_t DosClose(uint16_t handle) {
     return DosCall(regs);
 }
 
+uint16_t DosSetFileTime(uint16_t handle, uint16_t time, uint16_t date) {
+    DosRegisters regs;
+    regs.ax = 0x5701;
+    regs.bx = handle;
+    regs.cx = time;
+    regs.dx = date;
+    return DosCall(regs);
+}
+
 uint16_t DosDelete(const char* path) { return PathCall(0x4100, path); }
 
 uint16_t DosRename(const char* from, const char* to) {

@@ -2,6 +2,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "host_internal.h"
@@ -105,6 +106,24 @@ uint16_t DosSeek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t& posi
     off_t result = lseek(handle, offset, whence);
     if (result < 0) return errno == ESPIPE ? 0 : DosErrorFromErrno(errno);
     position = result > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(result);
+    return 0;
+}
+
+uint16_t DosSetFileTime(uint16_t handle, uint16_t time, uint16_t date) {
+    // The stamp is local time, as DOS keeps it; seconds in steps of two.
+    struct tm local = {};
+    local.tm_year = (date >> 9) + 80;
+    local.tm_mon = ((date >> 5) & 15) - 1;
+    local.tm_mday = date & 31;
+    local.tm_hour = time >> 11;
+    local.tm_min = (time >> 5) & 63;
+    local.tm_sec = (time & 31) * 2;
+    local.tm_isdst = -1;
+    struct timespec times[2];
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = mktime(&local);
+    times[1].tv_nsec = 0;
+    if (futimens(handle, times) != 0) return DosErrorFromErrno(errno);
     return 0;
 }
 

@@ -40,6 +40,8 @@ class StandIn(unittest.TestCase):
             "recv FIXT\\PKT1.BIN 00000001.pkt 400",
             "recv FIXT\\PKT2.BIN 00000001.PKT",
             "recv FIXT\\PKT2.BIN README 20 3",
+            "recv FIXT\\PKT1.BIN README",
+            "; the same file again (name, size, time): HydraCom skips it",
             "recv FIXT\\PKT2.BIN README",
             "fail FIXT\\HUGE.BIN BIG.ZIP E",
             "fail FIXT\\HUGE.BIN BROKEN.PKT",
@@ -56,7 +58,7 @@ class StandIn(unittest.TestCase):
             "R    800 19200 bps  400 cps 0 errors     0 1024 00000001.PKT -1",
             "R    512 19200 bps 9999 cps 0 errors     0 1024 00000001.PK0 -1",
             "R    512 19200 bps   20 cps 3 errors     0 1024 README -1",
-            "R    512 19200 bps 9999 cps 0 errors     0 1024 README.000 -1",
+            "R    800 19200 bps 9999 cps 0 errors     0 1024 README.000 -1",
             "E   2001 19200 bps 9999 cps 0 errors     0 1024 BIG.ZIP -1",
             "H    111 19200 bps 9999 cps 0 errors     0 1024 NEWS.TXT -1",
             "H    640 19200 bps 9999 cps 0 errors     0 1024 C:\\XP\\OUT\\00000002.MO0 -1",
@@ -69,9 +71,13 @@ class StandIn(unittest.TestCase):
             "00000001.PKT": pkt1.read_bytes(),
             "00000001.PK0": pkt2.read_bytes(),
             "README": pkt2.read_bytes(),
-            "README.000": pkt2.read_bytes(),
+            "README.000": pkt1.read_bytes(),
             "BAD-XFER.000": big.read_bytes(),
         })
+        # Received files keep their sender's time.
+        for name, source in (("README", "PKT2.BIN"), ("README.000", "PKT1.BIN")):
+            self.assertEqual(int(self.tree.path("XP\\HYDTEMP\\" + name).stat().st_mtime) // 2,
+                             int(self.tree.path("XP\\FIXT\\" + source).stat().st_mtime) // 2, name)
         self.assertRegex(log, rb"^BIG.ZIP BAD-XFER.000 4002 [0-7]+\r\n$")
 
     def test_older_letters_and_the_list_as_hydracom_reads_it(self):

@@ -10,6 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzWriteFile("LIST.TXT", data, size);
     BridgeRecord bridge = {};
     bridge.ListName = "LIST.TXT";
+    bridge.ListGiven = true;
     bridge.FirstBatch = true;
     ConvertTransferList(bridge);
     std::string par = FuzzReadFile("quorvix.par");
@@ -23,10 +24,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (line.find('\\') == std::string::npos) abort();
         start = end + 2;
     }
-    if (bridge.RequestName.length > 12) abort();
+    // Every request keeps at most a DOS name's 12 characters.
+    std::string requests(bridge.RequestNames.chars, bridge.RequestNames.length);
+    for (size_t at = 0, blank; at < requests.size(); at = blank + 1) {
+        blank = requests.find(' ', at);
+        if (blank == std::string::npos) blank = requests.size();
+        if (blank - at > 12) abort();
+    }
 
     BridgeRecord second = {};
     second.ListName = "LIST.TXT";
+    second.ListGiven = true;
     ConvertTransferList(second);
     if (second.MailInbound.length > 79 || second.FileInbound.length > 79) abort();
     return 0;

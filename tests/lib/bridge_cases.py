@@ -92,6 +92,12 @@ class SessionCases(Base):
     """Batch #1 then batch #2 of a mail session, as the mailer runs them."""
 
     def test_mail_and_files_both_ways(self):
+        # HydraCom 1.00's result letters, and the older ones: the same session.
+        for letters in ([], ["letters older"]):
+            with self.subTest(letters=letters):
+                self.mail_and_files_both_ways(letters)
+
+    def mail_and_files_both_ways(self, letters):
         tree = mail_tree(self, [
             "; mail and files for 2:2490/1",
             "C:\\XP\\OUT\\00000002.MO0",
@@ -102,7 +108,7 @@ class SessionCases(Base):
             "; where received files go",
             "C:\\XP\\FILES\\",
             "-fm:C:\\XP\\MAIL\\",
-        ], [
+        ], letters + [
             "; batch #1: mail and a text file arrive, the file request goes out",
             "1:recv FIXT\\PKT1.BIN 00000001.PKT 400",
             "1:send",

@@ -288,16 +288,17 @@ class FaultCases(FaultBase):
             f"Z {T}  QUORVIX.PAR, 800 bytes, 1 s, 0 cps"], "zmtemp.log")
 
     def test_a_session_broken_off_after_batch1(self):
-        # Batch #1 runs again before any batch #2: what the first one received
-        # still reaches the inbound directories (HydraCom gave the second
-        # copies names of their own).
+        # Batch #1 runs again before any batch #2 (the mailer redials): the
+        # remote offers the same files again and HydraCom skips what HYDTEMP
+        # holds already, so what the first one received reaches the inbound
+        # directories and zmtemp.log once.
         tree = self.session_tree()
         before = tree.snapshot()
         self.assertExitCodes(self.run_batches(tree, [batch1(), batch1(), batch2()]), [0, 0, 0])
-        where = dict(PLACED, **{"00000001.PK0": "XP\\FILES", "README.TX0": "XP\\FILES"})
-        self.assertNothingLost(before, tree.snapshot(), where, {
-            "XP\\ZMTEMP.LOG": ANY, "XP\\LOG\\QUORVIX.LOG": ANY, "XP\\HYDTEMP": None},
-            files={"00000001.PK0": fixture("PKT1.BIN"), "README.TX0": fixture("README.BIN")})
+        self.assertNothingLost(before, tree.snapshot(), PLACED, {
+            "XP\\ZMTEMP.LOG": ANY, "XP\\LOG\\QUORVIX.LOG": ANY, "XP\\HYDTEMP": None})
+        self.assertLines(tree.read("XP\\ZMTEMP.LOG"), batch2_zmtemp("C:\\XP\\MAIL\\", "C:\\XP\\FILES\\"),
+                         "zmtemp.log")
 
     def test_a_log_that_cannot_be_written_stops_nothing(self):
         cases = [

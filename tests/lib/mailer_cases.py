@@ -104,11 +104,13 @@ CASES = [
     Case("HydraCom's status 2", SESSION, ["1:noport"],
          ["connect 1", SEND, "send pass ended: 1", "carrier lost"] + KEPT, code=1),
     # The first call breaks after two files came in; the redial's batch #1
-    # must not lose them.
+    # must not lose them. The remote offers the packet again, and HydraCom
+    # skips what it already has.
     Case("a redial", SESSION + ["connects 3"], [
         "@1:recv FIXT\\PKT1.BIN 00000001.PKT",
         "@1:recv FIXT\\README.BIN README.TXT",
         "@1:exit 1",
+        "@2:recv FIXT\\PKT1.BIN 00000001.PKT",
         "@2:recv FIXT\\PKT2.BIN 00000003.PKT",
         "1:send",
         "2:send",

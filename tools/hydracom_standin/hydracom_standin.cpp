@@ -47,8 +47,9 @@
 //        first and renamed when complete; when NAME exists there, the
 //        extension counts up (X.PKT becomes X.PK0, FILE becomes FILE.000).
 //        Then a result line with the final name. CPS defaults to 9999 (no
-//        measurable time), 0 for an empty file; ERRORS to 0. A missing
-//        receive directory: the file is skipped, with no line.
+//        measurable time), 0 for an empty file; ERRORS to 0. The file gets
+//        SRC's date and time. A missing receive directory, or a file of that
+//        name, size and time already there: the file is skipped, with no line.
 //    fail SRC NAME [LETTER]
 //        A reception of NAME that breaks off halfway: BAD-XFER.nnn with the
 //        first half of SRC. A .PKT or .REQ, or a part under 1024 bytes, is
@@ -227,9 +228,17 @@ static int32_t SizeOf(TextView path) {
     return size;
 }
 
+// The stamp of the file Path, DOS date in the high word; 0 when it is missing.
+static uint32_t StampOf(TextView path) {
+    if (DosFindFirst(ToCText(path).chars, 0, Found) != 0) return 0;
+    return static_cast<uint32_t>(Found.date) << 16 | Found.time;
+}
+
 // Copies the first Limit bytes of Source (all of it when Limit is negative)
-// into a new file Target; returns the number of bytes copied.
+// into a new file Target, which gets Source's stamp when it is whole;
+// returns the number of bytes copied.
 static int32_t CopyFile(TextView source, TextView target, int32_t limit) {
+    uint32_t stamp = StampOf(source);
     BinaryFile from;
     BinaryFile to;
     BinaryOpen(from, source, OpenRead);
@@ -247,6 +256,9 @@ static int32_t CopyFile(TextView source, TextView target, int32_t limit) {
         BinaryWrite(to, CopyBuffer, got);
         CheckIo("CopyFile/write", target);
         copied += got;
+    }
+    if (limit < 0 && stamp != 0) {
+        DosSetFileTime(to.handle, static_cast<uint16_t>(stamp), static_cast<uint16_t>(stamp >> 16));
     }
     BinaryClose(from);
     BinaryClose(to);
@@ -334,6 +346,13 @@ static bool ReceiveDirMissing() {
 static void Receive(TextView source, TextView givenName, TextView cps, TextView errors) {
     if (ReceiveDirMissing()) return;
     BoundedString<12> name = UpperCase(givenName);
+    // What the receive directory holds already, by name, size and stamp, is
+    // not received again (a redialled session offering the same file).
+    Join(ToPath, ReceiveDir, name);
+    if (FileExists(ToPath) && SizeOf(ToPath) == SizeOf(source) && StampOf(ToPath) == StampOf(source)) {
+        Say("Already received, skipped: ", name);
+        return;
+    }
     BoundedString<12> partial;
     BoundedString<12> final;
     FreeBadXferName(partial);
@@ -375,10 +394,7 @@ static void FailReception(TextView source, TextView givenName, TextView letter) 
         CheckIo("FailReception/delete", FromPath);
         Say("Reception aborted, deleted: ", name);
     } else {
-        uint32_t stamp = 0;
-        if (DosFindFirst(ToCText(source).chars, 0, Found) == 0) {
-            stamp = static_cast<uint32_t>(Found.date) << 16 | Found.time;
-        }
+        uint32_t stamp = StampOf(source);
         Join(Line, name, " ", partial, " ");
         Add(Line, LongToText(size));
         AddChar(Line, ' ');
@@ -430,8 +446,8 @@ static void SendSpec(TextView given, char letter, TextView cps, TextView errors)
     unsigned dir = spec.length;
     while (dir > 0 && spec.chars[dir - 1] != '\\' && spec.chars[dir - 1] != ':') --dir;
     static BoundedString<79> path;
-    // Find-next's state lives in Found, so the matches are gathered first as
-    // they come and each sent before the next search step touches Found.
+    // Found carries the search from one step to the next: sending a match
+    // must not disturb it.
     for (uint16_t error = DosFindFirst(ToCText(spec).chars, 0, Found); error == 0;
          error = DosFindNext(Found)) {
         path = TextView(spec.chars, static_cast<uint8_t>(dir));
@@ -442,7 +458,8 @@ static void SendSpec(TextView given, char letter, TextView cps, TextView errors)
     }
 }
 
-// Our files run from word Start to word End of the piece (0-based offsets).
+// One piece of a list: its first word is a file spec, the rest is ignored;
+// more than 50 words are HydraCom's runtime error.
 static void SendPiece(TextView piece, char letter, TextView cps, TextView errors) {
     unsigned words = 0;
     unsigned first = 0;
