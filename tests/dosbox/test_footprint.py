@@ -18,9 +18,11 @@ import session  # noqa: E402
 # The most the HydraCom stand-in may see less when the bridge starts it than
 # when the shell does. Swapped out, the bridge keeps its PSP and stub (with a
 # stack of its own), a memory control block and the environment it was given;
-# when it cannot swap, its whole block with the 16 KB stack.
+# when it cannot swap, its whole block with the 16 KB stack. Both hold the
+# stub's copy of the interrupt vector table (1 KB), which sets back what
+# HydraCom leaves pointing into freed memory.
 SWAPPED_BUDGET = 4 * 1024
-UNSWAPPED_BUDGET = 39 * 1024
+UNSWAPPED_BUDGET = 42 * 1024
 
 
 class MemoryLeftToHydraCom(unittest.TestCase):
