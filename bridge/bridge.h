@@ -73,7 +73,9 @@ void RunProtocol(BridgeRecord& bridge);
 // result_log.cpp. Reads and deletes qvx~temp.log (missing: logged, error 2);
 // creates zmtemp.log. Batch #1 creates xptemp.log with the received files'
 // lines and overwrites MailInbound and FileInbound with placeholders; batch
-// #2 reads, merges and deletes it (missing: error 2).
+// #2 reads, merges and deletes it (missing: error 2). In batch #2 it runs
+// after the placement, and each received file's line says where the file
+// is: in its inbound directory, or still in HYDTEMP as a failure ("E").
 void ConvertResultLog(BridgeRecord& bridge);
 // inbound_placement.cpp, batch #2 only, before ConvertResultLog: zmtemp.log
 // then says where each file is. Deletes quorvix.par, moves HYDTEMP's files
