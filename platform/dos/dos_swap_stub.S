@@ -300,7 +300,8 @@ DeleteSwapFile:
     ret
 
 /* void SwapNoteVectors(), void SwapRestoreVectors(): regparm(0) and cdecl,
- * NoteVectors and RestoreVectors around a child started without a swap. */
+ * the same around a child started without a swap: NoteVectors before it,
+ * RestoreVectors and RestoreDirectory after it. */
 SwapNoteVectors:
     pushal
     call NoteVectors
