@@ -105,6 +105,9 @@ void HoldUnsentFiles(BridgeRecord& bridge);
 // lines, after those KeepEarlierDeferredLines kept, and overwrites
 // MailInbound and FileInbound with placeholders;
 // batch #2 reads, merges and deletes it (missing: error 2).
+// In batch #2 it runs after the placement, and each received file's line
+// says where the file is: in its inbound directory, or still in HYDTEMP as
+// a failure ("E").
 void ConvertResultLog(BridgeRecord& bridge);
 // inbound_placement.cpp, batch #2 only, before ConvertResultLog: zmtemp.log
 // then says where each file is. Deletes quorvix.par, moves HYDTEMP's files

@@ -175,8 +175,8 @@ static uint8_t RulesFor(bool crossPoint, bool programs) {
 }
 
 void PlaceInboundFiles(BridgeRecord& bridge) {
-    PlacementFailure failure;
-    pending = failure;
+    PlacementFailure& failure = pending;
+    failure = PlacementFailure();
     // Results that cannot be converted end the run there, with everything
     // still in HYDTEMP for the next session.
     if (!FileExists(RESULT_LOG_NAME) || !FileExists(DEFERRED_LOG_NAME)) return;
@@ -187,9 +187,9 @@ void PlaceInboundFiles(BridgeRecord& bridge) {
     // nothing moves, and the run ends with that once zmtemp.log is written.
     DeleteFile(SEND_LIST_NAME);
     if (uint16_t error = IoResult()) {
-        pending.code = error;
-        pending.where = "PlaceInboundFiles/delete";
-        pending.path = SEND_LIST_NAME;
+        failure.code = error;
+        failure.where = "PlaceInboundFiles/delete";
+        failure.path = SEND_LIST_NAME;
         return;
     }
     if (bridge.InboundMissing) {
@@ -212,7 +212,6 @@ void PlaceInboundFiles(BridgeRecord& bridge) {
     // Fails, unreported, while anything is left in it (a BAD-XFER file, say).
     RemoveDirectory(RECEIVE_DIR);
     IoResult();
-    pending = failure;
 }
 
 void EndPlacement(BridgeRecord& bridge) {

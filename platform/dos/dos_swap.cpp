@@ -131,44 +131,10 @@ static uint16_t ExecSwapped(const char* path, const char* tail, uint16_t& status
     return SwapExecError;
 }
 
-namespace {
-
-// Drive, colon, backslash, the current directory (64 characters at most).
-char startDirectory[68];
-
-void NoteCurrentDirectory() {
-    DosRegisters regs;
-    regs.ax = 0x1900;
-    DosCall(regs);
-    startDirectory[0] = static_cast<char>('A' + regs.al);
-    startDirectory[1] = ':';
-    startDirectory[2] = '\\';
-    regs = DosRegisters();
-    regs.ax = 0x4700;
-    regs.si = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(startDirectory + 3));
-    if (DosCall(regs) != 0) startDirectory[3] = '\0';
-}
-
-// Back where we were: the program may have changed drive and directory.
-void RestoreCurrentDirectory() {
-    DosRegisters regs;
-    regs.ax = 0x0E00;
-    regs.dx = static_cast<uint16_t>(startDirectory[0] - 'A');
-    DosCall(regs);
-    regs = DosRegisters();
-    regs.ax = 0x3B00;
-    regs.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(startDirectory));
-    DosCall(regs);
-}
-
-}  // namespace
-
 uint16_t DosExecSwapped(const char* path, const char* tail, uint16_t& status, uint8_t& swap) {
-    NoteCurrentDirectory();
     SwapVectors();
     uint16_t error = ExecSwapped(path, tail, status, swap);
     SwapVectors();
-    RestoreCurrentDirectory();
     return error;
 }
 

@@ -22,7 +22,8 @@
  * would run whatever lands there. So before anything else the stub compares
  * the vector table with its copy from before the child and sets every
  * changed vector that points into a free block back, writing the table
- * itself (INT 21h may be one of them); SwapRestored records which.
+ * itself (INT 21h may be one of them); SwapRestored records which. Then it
+ * goes back to the drive and directory of before the child.
  *
  * When the block cannot grow back (the child left something resident behind
  * it), the image goes into another block: the PSP and the stub are copied
@@ -126,6 +127,7 @@ SwapRun:
     pushfw
     pushw %ax
     call RestoreVectors
+    call RestoreDirectory
     popw %ax
     popfw
     jc 1f
@@ -298,7 +300,8 @@ DeleteSwapFile:
     ret
 
 /* void SwapNoteVectors(), void SwapRestoreVectors(): regparm(0) and cdecl,
- * NoteVectors and RestoreVectors around a child started without a swap. */
+ * the same around a child started without a swap: NoteVectors before it,
+ * RestoreVectors and RestoreDirectory after it. */
 SwapNoteVectors:
     pushal
     call NoteVectors
@@ -310,6 +313,7 @@ SwapRestoreVectors:
     pushw %fs
     pushw %gs
     call RestoreVectors
+    call RestoreDirectory
     popw %gs
     popw %fs
     popal
@@ -336,6 +340,30 @@ NoteVectors:
     movw $SwapRestored, %di
     movw $8, %cx
     rep stosl
+    /* The current drive and directory, "C:\XP". */
+    movb $0x19, %ah
+    int $0x21
+    addb $0x41, %al
+    movb %al, startDirectory
+    movw $0x5C3A, startDirectory + 1    /* ":\" */
+    movb $0x47, %ah
+    xorb %dl, %dl
+    movw $startDirectory + 3, %si
+    int $0x21
+    jnc 1f
+    movb $0, startDirectory + 3
+1:  ret
+
+/* Back in the drive and directory of before the child, which may have
+ * changed them: nothing of ours may look for its files elsewhere. */
+RestoreDirectory:
+    movb startDirectory, %dl
+    subb $0x41, %dl
+    movb $0x0E, %ah
+    int $0x21
+    movb $0x3B, %ah
+    movw $startDirectory, %dx
+    int $0x21
     ret
 
 /* After the child: every vector that differs from vectorsBefore and points
@@ -467,6 +495,8 @@ damagedEnd:
 vectorsBefore:      .space 1024
 /* Bit N: INT N set back after the child. */
 SwapRestored:       .space 32
+/* Drive, colon, backslash, 64 characters of directory, NUL. */
+startDirectory:     .space 68
 savedEsp:           .long 0
 execEsp:            .long 0
 imageSum:           .long 0

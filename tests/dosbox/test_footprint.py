@@ -19,7 +19,9 @@ import session  # noqa: E402
 # when the shell does. Swapped out, the bridge keeps its PSP and stub (with a
 # stack of its own), a memory control block and the environment it was given;
 # when it cannot swap, its whole block with the 16 KB stack, and the code
-# that runs after HydraCom (the conversion, the placement, the hold).
+# that runs after HydraCom (the conversion, the placement, the hold). Both
+# hold the stub's copy of the interrupt vector table (1 KB), which sets back
+# what HydraCom leaves pointing into freed memory.
 SWAPPED_BUDGET = 4 * 1024
 UNSWAPPED_BUDGET = 45 * 1024
 
