@@ -220,9 +220,11 @@ def demonstrate(form, name, dialect="HydraCom 1.00"):
 
 
 if __name__ == "__main__":
-    # python3 tests/lib/mailer_cases.py [host|dos] [CASE NAME]: one session as
-    # a demonstration (QUORVIX_BUILD names the build).
+    # python3 tests/lib/mailer_cases.py [host|dos] [CASE NAME] [older]: one
+    # session as a demonstration (QUORVIX_BUILD names the build), with
+    # HydraCom 1.00's letters or the older ones.
     import sys
 
     demonstrate(sys.argv[1] if len(sys.argv) > 1 else "dos",
-                sys.argv[2] if len(sys.argv) > 2 else "a whole session")
+                sys.argv[2] if len(sys.argv) > 2 else "a whole session",
+                "older letters" if sys.argv[3:] == ["older"] else "HydraCom 1.00")

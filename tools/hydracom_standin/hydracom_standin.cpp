@@ -48,8 +48,9 @@
 //        extension counts up (X.PKT becomes X.PK0, FILE becomes FILE.000).
 //        Then a result line with the final name. CPS defaults to 9999 (no
 //        measurable time), 0 for an empty file; ERRORS to 0. The file gets
-//        SRC's date and time. A missing receive directory, or a file of that
-//        name, size and time already there: the file is skipped, with no line.
+//        SRC's date and time (where the DOS sets it). A missing receive
+//        directory, or a file of that name, size and time already there (the
+//        stand-in compares the bytes): the file is skipped, with no line.
 //    fail SRC NAME [LETTER]
 //        A reception of NAME that breaks off halfway: BAD-XFER.nnn with the
 //        first half of SRC. A .PKT or .REQ, or a part under 1024 bytes, is
@@ -266,6 +267,31 @@ static int32_t CopyFile(TextView source, TextView target, int32_t limit) {
     return copied;
 }
 
+// True when the files A and B hold the same bytes.
+static bool SameBytes(TextView a, TextView b) {
+    if (SizeOf(a) != SizeOf(b)) return false;
+    BinaryFile first;
+    BinaryFile second;
+    BinaryOpen(first, a, OpenRead);
+    CheckIo("SameBytes/open", a);
+    BinaryOpen(second, b, OpenRead);
+    CheckIo("SameBytes/open", b);
+    constexpr uint16_t Half = sizeof CopyBuffer / 2;
+    bool same = true;
+    for (;;) {
+        uint16_t got = BinaryRead(first, CopyBuffer, Half);
+        uint16_t other = BinaryRead(second, CopyBuffer + Half, Half);
+        CheckIo("SameBytes/read", a);
+        if (got != other) same = false;
+        for (uint16_t i = 0; same && i < got; ++i) same = CopyBuffer[i] == CopyBuffer[Half + i];
+        if (!same || got == 0) break;
+    }
+    BinaryClose(first);
+    BinaryClose(second);
+    CheckIo("SameBytes/close", a);
+    return same;
+}
+
 static bool FreeInReceiveDir(TextView name) {
     Join(ToPath, ReceiveDir, name);
     return !EntryExists(ToPath);
@@ -347,9 +373,10 @@ static void Receive(TextView source, TextView givenName, TextView cps, TextView 
     if (ReceiveDirMissing()) return;
     BoundedString<12> name = UpperCase(givenName);
     // What the receive directory holds already, by name, size and stamp, is
-    // not received again (a redialled session offering the same file).
+    // not received again (a redialled session offering the same file). The
+    // bytes stand in for the stamp, which DOSBox does not set.
     Join(ToPath, ReceiveDir, name);
-    if (FileExists(ToPath) && SizeOf(ToPath) == SizeOf(source) && StampOf(ToPath) == StampOf(source)) {
+    if (FileExists(ToPath) && SameBytes(ToPath, source)) {
         Say("Already received, skipped: ", name);
         return;
     }
