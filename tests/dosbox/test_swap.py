@@ -108,9 +108,9 @@ class SwapTroubles(bridge_cases.Base, unittest.TestCase):
 
     def test_no_memory_to_come_back_ends_the_run_with_97(self):
         # On FreeDOS, as on MS-DOS, the shell itself needs memory to go on,
-        # and the resident HydraCom may have left it none: the run then never
-        # comes back to the batch, and the disk tells the rest. Whether a
-        # few paragraphs remain depends on the shell's own size.
+        # and the resident HydraCom left it no more than the bridge's stub
+        # gives back at its end: whether the run comes back to the batch
+        # depends on that, and the disk tells the rest.
         shell_survives = session.system(self.form) == "dosbox"
         for xms in (False, True):
             with self.subTest(xms=xms):
