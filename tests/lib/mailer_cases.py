@@ -193,6 +193,39 @@ class MailerSessionCases:
                     self.assertEqual(tree.listing("XP\\HYDTEMP"),
                                      {"00000001.PKT": (session.FIXTURES / "PKT1.BIN").read_bytes()})
 
+    def test_mail_broken_off_in_batch2_reaches_the_boss_next_session(self):
+        # CrossPoint deletes all three files after a batch #2 whose link broke
+        # during the second; the bridge held the two that did not go out, and
+        # the next session (an empty poll) delivers them, once each.
+        outgoing = {"C:\\XP\\OUT\\00000002.MO0": "OUTMAIL.BIN", "C:\\XP\\OUT\\00000004.PKT": "PKT2.BIN",
+                    "C:\\XP\\OUT\\NEWS.ZIP": "NOTES.BIN"}
+        first = Case("three files, the link breaks in batch #2", EMPTY_POLL + [
+            "send " + path for path in outgoing], ["@2:drop 2", "2:send"], [])
+        tree = lay_out(self.form, first, "HydraCom 1.00")
+        self.addCleanup(shutil.rmtree, tree.root, True)
+        for path, fixture in outgoing.items():
+            tree.copy_fixture(path[3:], fixture)
+        code, console = run_mailer(self.form, tree)
+        self.assertEqual(code, 0, console)
+        conclusion = session.text_lines(tree.read("XP\\RESULT.TXT") or b"")
+        for path in outgoing:
+            self.assertIn("outgoing sent " + path, conclusion)
+            self.assertIsNone(tree.read(path[3:]), "CrossPoint deletes what it counts as sent")
+        self.assertEqual(tree.listing("XP\\QVX~HOLD"), {
+            "00000004.PKT": (session.FIXTURES / "PKT2.BIN").read_bytes(),
+            "NEWS.ZIP": (session.FIXTURES / "NOTES.BIN").read_bytes()})
+        consoles = [console]
+
+        tree.write("XP\\SESSION.TXT", EMPTY_POLL)
+        code, console = run_mailer(self.form, tree)
+        self.assertEqual(code, 0, console)
+        consoles.append(console)
+        self.assertEqual(tree.listing("XP\\QVX~HOLD"), {}, "the hold is empty")
+        # What the remote got over both sessions: each file once.
+        sent = [line.split()[1].split("\\")[-1] for c in consoles for line in c.splitlines()
+                if line.startswith("Sent ")]
+        self.assertEqual(sorted(sent), ["00000002.MO0", "00000004.PKT", "NEWS.ZIP"], consoles)
+
 
 def demonstrate(form, name, dialect="HydraCom 1.00"):
     """Runs the case Name as a demonstration and shows what happened: the
