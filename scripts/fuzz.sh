@@ -11,7 +11,7 @@ build="$root/build-fuzz"
 command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ is missing (apt-get install clang)" >&2; exit 1; }
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
   -DQUORVIX_DOS=OFF -DQUORVIX_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+cmake --build "$build" -j "${QUORVIX_JOBS:-$(nproc)}" >/dev/null
 out="$build/fuzz"
 
 status=0

@@ -13,7 +13,7 @@ import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "lib"))
 from dos_install import INSTALL, Run, floppy_tree, install_onto_floppy  # noqa: E402
-import dosbox  # noqa: E402
+import dos_engine  # noqa: E402
 import fat_image  # noqa: E402
 import install_cases as cases  # noqa: E402
 from install_fault_cases import FAULTS  # noqa: E402
@@ -47,7 +47,7 @@ class DosInstallerFaults(unittest.TestCase):
         # The directory cannot be made; the mailer must not be moved into it,
         # and nothing may be copied. (A directory that does not fit: DOSBox
         # gives error 3, FreeDOS 28, its "disk full"; MS-DOS gives 5.)
-        code = {"dosbox": 3, "freedos": 28}[dosbox.engine()]
+        code = {"dosbox": 3, "freedos": 28}[dos_engine.engine()]
         floppy = fat_image.Floppy(self.root)
         cases.lay_out(floppy.staging, {name: data for name, data in cases.BASE_TREE.items()
                                        if name.startswith("XP/")})

@@ -12,7 +12,8 @@ import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "lib"))
 import bridge_cases  # noqa: E402
-import dosbox  # noqa: E402
+import build_paths  # noqa: E402
+import dos_engine  # noqa: E402
 import session  # noqa: E402
 
 # The most the HydraCom stand-in may see less when the bridge starts it than
@@ -47,7 +48,7 @@ class MemoryLeftToHydraCom(unittest.TestCase):
                 tree.write("XP\\BATCH1.LST", ["; nothing to send"])
                 tree.write("XP\\HYDSCEN.TXT", ["memory C:\\_MEM.TXT"])
                 # The same command tail both times: only the bridge in between differs.
-                result = dosbox.run(tree.root, [
+                result = dos_engine.run(tree.root, [
                     "cd \\XP",
                     f"HYDRACOM.EXE {session.tail(send='')} > NUL",
                     "copy C:\\_MEM.TXT C:\\_DIRECT.TXT > NUL",
@@ -56,7 +57,7 @@ class MemoryLeftToHydraCom(unittest.TestCase):
                     "copy C:\\_MEM.TXT C:\\_BRIDGE.TXT > NUL",
                     "cd \\",
                 ], xms=xms)
-                self.assertFalse(result.timed_out, dosbox.engine() + " hung")
+                self.assertFalse(result.timed_out, dos_engine.engine() + " hung")
                 cost = self.free_block(tree, "_DIRECT.TXT") - self.free_block(tree, "_BRIDGE.TXT")
                 self.assertGreater(cost, least, "the bridge cannot cost less than its stack")
                 self.assertLessEqual(cost, most, f"the bridge keeps {cost} bytes from HydraCom")
@@ -104,7 +105,7 @@ void ProgramMain() { Prepare(); AfterTheRun(); }
         source = session.source_dir()
         (self.work / "program.cpp").write_text(self.PROGRAM % later)
         # The DOS build's own compile and link flags, as CMake wrote them down.
-        flags, link_flags = ([f for f in (dosbox.build_dir() / "dos" / name).read_text().split("\n") if f]
+        flags, link_flags = ([f for f in (build_paths.build_dir() / "dos" / name).read_text().split("\n") if f]
                              for name in ("cxx-flags.txt", "ld-flags.txt"))
         flags += [f"-I{source}", f"-I{source / 'platform'}", "-c"]
         for name, path in (("program.o", self.work / "program.cpp"),

@@ -11,7 +11,8 @@ import tempfile
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "lib"))
-import dosbox  # noqa: E402
+import dos_batch  # noqa: E402
+import dos_engine  # noqa: E402
 from dos_install import INSTALL, SCRDUMP, Run, floppy_tree, install_onto_floppy, revive_line, write_yes  # noqa: E402
 import fat_image  # noqa: E402
 import install_cases as cases  # noqa: E402
@@ -92,7 +93,7 @@ class DosInstaller(unittest.TestCase):
         self.assertLess(len(after["XP/QUORVIX.EXE"]), len(cases.BRIDGE))
 
         write_yes(drive_c)
-        dosbox.run(drive_c, ["A:", "cd \\XP", revive_line(), "C:"], drives={"A": ("image", floppy.image)})
+        dos_engine.run(drive_c, ["A:", "cd \\XP", revive_line(), "C:"], drives={"A": ("image", floppy.image)})
         revived = floppy_tree(floppy)
         self.assertEqual(cases.readable(revived), cases.readable(dict(xp, **{"XP/REVIVE.BAT": cases.REVIVE})))
 
@@ -102,8 +103,8 @@ class DosInstaller(unittest.TestCase):
         run = Run(case, self.root)
         shutil.copy(SCRDUMP, self.root / "SCRDUMP.EXE")
         run.install(["\\SCRDUMP \\SCREEN.BIN"])
-        cells = dosbox.find_case_insensitive(self.root, "SCREEN.BIN").read_bytes()
-        rows = [row.rstrip() for row in dosbox.screen_text(cells)]
+        cells = dos_batch.find_case_insensitive(self.root, "SCREEN.BIN").read_bytes()
+        rows = [row.rstrip() for row in dos_batch.screen_text(cells)]
         attributes = [cells[r * 160 + 1:(r + 1) * 160:2] for r in range(25)]
         title = cases.TITLE
         self.assertEqual(rows[0], title)
