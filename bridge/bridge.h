@@ -50,18 +50,18 @@ inline constexpr uint16_t ExitNoFreeName = 99;
 // nothing else touched. Otherwise saves the screen, opens the window (rows 4
 // to 22), sets ProtocolPath (here or $QUORVIX), HomeDir, LogDir (LOGDIR of
 // xpoint.cfg, which must exist: error 2) and the log file; logs the start.
-void StartUp(BridgeRecord& bridge);
+STARTUP_ONLY void StartUp(BridgeRecord& bridge);
 // translate_arguments.cpp. Reads the arguments; sets ProtocolArgs (the first
 // part of the command tail), FirstBatch and ListName. Never fails.
-void TranslateArguments(BridgeRecord& bridge);
+STARTUP_ONLY void TranslateArguments(BridgeRecord& bridge);
 // transfer_list.cpp. Reads the list ListName (missing: logged, error 2).
 // Batch #1 creates quorvix.par, one full path a line, and sets RequestName;
 // batch #2 sets MailInbound and FileInbound.
-void ConvertTransferList(BridgeRecord& bridge);
+STARTUP_ONLY void ConvertTransferList(BridgeRecord& bridge);
 // bridge_driver.cpp. Completes the command tail (" rec hydtemp\ sen ..."),
 // notes whether the inbound directories are CrossPoint's own and logs the
 // batch's start.
-void StartBatch(BridgeRecord& bridge);
+STARTUP_ONLY void StartBatch(BridgeRecord& bridge);
 // protocol_run.cpp. Batch #1 creates HYDTEMP (tolerant). Runs HydraCom with
 // ProtocolArgs, which creates qvx~temp.log and receives into HYDTEMP; sets
 // ProtocolStatus. HydraCom missing: logged, EndRun, exit 13.
@@ -85,7 +85,7 @@ void EndRun(BridgeRecord& bridge);
 
 // The characters of S from position From up to, not including, the first
 // blank or ",", or to the end; empty when From lies beyond the end.
-Text255 PickToken(TextView s, int from);
+STARTUP_ONLY Text255 PickToken(TextView s, int from);
 // The N-th blank-separated word of R (see result_log.cpp for the exact rule).
 Text255 NthWord(TextView r, int n);
 // The first received file that could not be placed, and why: a DOS error
@@ -107,6 +107,6 @@ void MoveInbound(TextView mask, TextView sourceDir, TextView targetDir, uint8_t 
                  PlacementFailure& failure);
 // True when files given the directory Prefix land in CrossPoint's directory
 // (the current one) or the bridge's home (start-up only).
-bool IsCrossPointDirectory(TextView prefix);
+STARTUP_ONLY bool IsCrossPointDirectory(TextView prefix);
 // Logs "Quorvix " + the version + " terminated. Errorlevel: " + Code.
 void LogTermination(uint16_t code);

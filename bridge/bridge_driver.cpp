@@ -67,7 +67,7 @@ STARTUP_ONLY static Text255 AsDosTakesIt(TextView path) {
     }
 }
 
-STARTUP_ONLY bool IsCrossPointDirectory(TextView prefix) {
+bool IsCrossPointDirectory(TextView prefix) {
     // However the list writes it: empty, ".\", "c:\xp", with a trailing
     // backslash or without one (the prefix then ends in the name of
     // CrossPoint's directory itself), with longer names or blanks.
@@ -78,7 +78,7 @@ STARTUP_ONLY bool IsCrossPointDirectory(TextView prefix) {
     return landing == here || named == here || landing == home || named == home;
 }
 
-STARTUP_ONLY void StartUp(BridgeRecord& bridge) {
+void StartUp(BridgeRecord& bridge) {
     if (WantsBanner()) {
         ShowBanner();
         ExitProgram(0);
@@ -103,7 +103,7 @@ STARTUP_ONLY void StartUp(BridgeRecord& bridge) {
     WriteLine(TextView("Logfile:") + LogFileName);
 }
 
-STARTUP_ONLY void StartBatch(BridgeRecord& bridge) {
+void StartBatch(BridgeRecord& bridge) {
     if (!bridge.FirstBatch) {
         bridge.MailInboundIsCrossPoint = IsCrossPointDirectory(bridge.MailInbound);
         bridge.FileInboundIsCrossPoint = IsCrossPointDirectory(bridge.FileInbound);

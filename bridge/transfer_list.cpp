@@ -56,7 +56,7 @@ STARTUP_ONLY static void ReadInboundDirectories(BridgeRecord& bridge, TextFile& 
     }
 }
 
-STARTUP_ONLY void ConvertTransferList(BridgeRecord& bridge) {
+void ConvertTransferList(BridgeRecord& bridge) {
     LogLine(TextView("Converting parameter file: ") + bridge.ListName);
     if (bridge.ListName.Empty()) {
         // The mailer gave no "@" argument: say so rather than "Error:  not found".

@@ -8,7 +8,7 @@
 // port by its address instead of its number.
 static const BoundedString<3> PortTable[4] = {"3F8", "2F8", "3E8", "2E8"};
 
-STARTUP_ONLY Text255 PickToken(TextView s, int from) {
+Text255 PickToken(TextView s, int from) {
     if (from < 1) from = 1;
     int end = from;
     while (end <= s.length && s.chars[end - 1] != ' ' && s.chars[end - 1] != ',') ++end;
@@ -31,7 +31,7 @@ STARTUP_ONLY static void AppendOption(BridgeRecord& bridge, const char* word, Te
     bridge.ProtocolArgs = bridge.ProtocolArgs + word + value;
 }
 
-STARTUP_ONLY void TranslateArguments(BridgeRecord& bridge) {
+void TranslateArguments(BridgeRecord& bridge) {
     bridge.ProtocolArgs = "res " RESULT_LOG_NAME " han hard";
     uint16_t count = ArgumentCount();
     for (uint16_t index = 1; index <= count; ++index) {

@@ -13,6 +13,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "../platform/sections.h"
+
 inline constexpr unsigned MaxTextLength = 255;
 
 // Borrowed, read-only text of at most 255 characters.
@@ -92,6 +94,6 @@ struct BoundedString {
 using Text255 = BoundedString<255>;
 
 // Concatenation at capacity 255.
-Text255 operator+(TextView left, TextView right);
+STARTUP_ONLY Text255 operator+(TextView left, TextView right);
 bool operator==(TextView left, TextView right);
 inline bool operator!=(TextView left, TextView right) { return !(left == right); }

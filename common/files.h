@@ -2,6 +2,7 @@
 #pragma once
 
 #include "bounded_string.h"
+#include "../platform/sections.h"
 
 // True when Path, as passed, names an existing plain file: its attributes can
 // be read, neither the directory nor the volume-label bit is set, and it is
@@ -12,14 +13,14 @@ bool EntryExists(TextView path);
 // The program-file search: Name as passed, then Name in each directory of the
 // ";"-separated DirList; the first candidate that passes FileExists, as tried;
 // empty when none does.
-BoundedString<79> SearchFile(TextView name, TextView dirList);
+STARTUP_ONLY BoundedString<79> SearchFile(TextView name, TextView dirList);
 // Full upper-case path: drive, current directory for a relative Name, "." and
 // ".." resolved.
-BoundedString<79> ExpandPath(TextView name);
+STARTUP_ONLY BoundedString<79> ExpandPath(TextView name);
 // The directory of the running program, ending in exactly one "\".
-Text255 OwnDirectory();
+STARTUP_ONLY Text255 OwnDirectory();
 // Value of an environment variable (upper-case Name), empty when unset.
-Text255 EnvironmentValue(const char* name);
+STARTUP_ONLY Text255 EnvironmentValue(const char* name);
 
 // File-system operations that record a failure in the I/O error latch.
 void RenameFile(TextView from, TextView to);

@@ -72,7 +72,7 @@ void BuildCommandTail(const char* tail, uint8_t* commandTail) {
     }
 }
 
-STARTUP_ONLY void DosVectorsStart() {
+void DosVectorsStart() {
     // Before DOS 3.1 the handler cannot answer "fail".
     uint16_t version = DosVersion();
     uint16_t major = version & 0xFF, minor = version >> 8;

@@ -99,14 +99,14 @@ uint16_t DosGetAttributes(const char* path, uint8_t& attributes) {
     return error;
 }
 
-STARTUP_ONLY uint8_t DosCurrentDrive() {
+uint8_t DosCurrentDrive() {
     DosRegisters regs;
     regs.ax = 0x1900;
     DosCall(regs);
     return static_cast<uint8_t>(regs.al + 1);
 }
 
-STARTUP_ONLY uint16_t DosCurrentDirectory(uint8_t drive, char* out) {
+uint16_t DosCurrentDirectory(uint8_t drive, char* out) {
     out[0] = '\0';
     DosRegisters regs;
     regs.ax = 0x4700;

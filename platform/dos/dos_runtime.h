@@ -10,6 +10,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "../sections.h"
+
 // Our own segment (the PSP's).
 inline uint16_t OwnSegment() {
     uint16_t segment;
@@ -121,5 +123,5 @@ void FarMoveWithin(uint16_t segment, uint16_t to, uint16_t from, uint16_t count)
 
 // ---- Start-up of the parts ---------------------------------------------------
 
-void DosVectorsStart();  // takes over INT 24h
-void DosConsoleStart();  // screen, cursor, redirection of handles 0 and 1
+STARTUP_ONLY void DosVectorsStart();  // takes over INT 24h
+STARTUP_ONLY void DosConsoleStart();  // screen, cursor, redirection of handles 0 and 1
