@@ -41,7 +41,7 @@ STARTUP_ONLY static Text255 LandingDirectory(TextView prefix) {
 // without trailing blanks or a bare dot. DOS opens C:\CROSSPOINT\ as
 // C:\CROSSPOI\ and C:\XP.\ or C:\XP \ as C:\XP\, so no spelling may pass
 // for another directory.
-STARTUP_ONLY static Text255 AsDosTakesIt(TextView path) {
+STARTUP_ONLY static Text255 AsDosTakesIt(TextArg path) {
     Text255 out; // never longer than Path: characters are only kept or dropped
     uint8_t& n = out.length;
     unsigned i = 0;

@@ -17,7 +17,7 @@ Text255 PickToken(TextView s, int from) {
 
 // "-c1" to "-c4", or "-c3F8" and its kin; anything else is COM2, the port the
 // mailer means when it gives none we know.
-STARTUP_ONLY static uint16_t PortNumber(TextView value) {
+STARTUP_ONLY static uint16_t PortNumber(TextArg value) {
     for (uint16_t port = 1; port <= 4; ++port) {
         if (value.length <= 1 ? value == WordToText(port) : value == PortTable[port - 1]) {
             return port;
@@ -27,7 +27,7 @@ STARTUP_ONLY static uint16_t PortNumber(TextView value) {
 }
 
 // ProtocolArgs + Word + Value becomes ProtocolArgs, cut to the 128 of a command tail.
-STARTUP_ONLY static void AppendOption(BridgeRecord& bridge, const char* word, TextView value) {
+STARTUP_ONLY static void AppendOption(BridgeRecord& bridge, const char* word, TextArg value) {
     bridge.ProtocolArgs = bridge.ProtocolArgs + word + value;
 }
 

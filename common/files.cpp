@@ -23,7 +23,7 @@ bool EntryExists(TextView path) {
     return Attributes(path, attributes);
 }
 
-BoundedString<79> SearchFile(TextView name, TextView dirList) {
+BoundedString<79> SearchFile(TextArg name, TextArg dirList) {
     BoundedString<79> candidate(name);
     if (FileExists(candidate)) return candidate;
     unsigned start = 0;
@@ -50,7 +50,7 @@ STARTUP_ONLY static void DropComponent(Text255& path) {
     path.length = static_cast<uint8_t>(end > 3 ? end - 1 : 3);
 }
 
-BoundedString<79> ExpandPath(TextView name) {
+BoundedString<79> ExpandPath(TextArg name) {
     Text255 rest = UpperCase(name);
     char drive;
     if (rest.length >= 2 && rest.chars[1] == ':') {

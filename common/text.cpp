@@ -78,7 +78,7 @@ int32_t TextToLong(TextView text) {
     return negative ? static_cast<int32_t>(0u - value) : static_cast<int32_t>(value);
 }
 
-Text255 AddBackslash(TextView path) {
+Text255 AddBackslash(TextArg path) {
     if (path.length == 0 || path.chars[path.length - 1] == '\\') return Text255(path);
     return path + "\\";
 }
@@ -87,7 +87,7 @@ STARTUP_ONLY static bool IsBlankOrTab(char c) {
     return c == ' ' || c == '\t';
 }
 
-Text255 TrimLeft(TextView text) {
+Text255 TrimLeft(TextArg text) {
     unsigned start = 0;
     while (start < text.length && IsBlankOrTab(text.chars[start])) ++start;
     return Text255(TextView(text.chars + start, static_cast<uint8_t>(text.length - start)));

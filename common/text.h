@@ -26,21 +26,28 @@ void AddText(Text255& line, const char* chars, unsigned length); // Add's body
 inline void Add(Text255& line, TextView piece) {
     AddText(line, piece.chars, piece.length);
 }
+// Add copies the piece at once, so it takes a temporary too.
+template <unsigned N>
+__attribute__((always_inline)) inline void Add(Text255& line, const BoundedString<N>&& piece) { Add(line, piece.View()); }
 
 // a to z become A to Z; every other byte is returned unchanged.
 char UpCase(char c);
 // Every character of Text through Upcase (UpCase unless told otherwise, the
 // installer's UpcaseGerman, say).
 Text255 UpperCase(TextView text, char (*upcase)(char) = UpCase);
+template <unsigned N>
+__attribute__((always_inline)) inline Text255 UpperCase(const BoundedString<N>&& text, char (*upcase)(char) = UpCase) {
+    return UpperCase(text.View(), upcase);
+}
 
 // The decimal value of Text as a signed 32-bit number (an optional sign and
 // digits, nothing else); text that is not such a number gives 0.
 int32_t TextToLong(TextView text);
 
 // Path unchanged when it is empty or ends in "\", otherwise Path + "\".
-STARTUP_ONLY Text255 AddBackslash(TextView path);
+STARTUP_ONLY Text255 AddBackslash(TextArg path);
 // Remove leading / trailing blanks (20h) and tabs (09h).
-STARTUP_ONLY Text255 TrimLeft(TextView text);
+STARTUP_ONLY Text255 TrimLeft(TextArg text);
 STARTUP_ONLY Text255 TrimRight(TextView text);
 STARTUP_ONLY Text255 Trim(TextView text);
 // Decimal text of N without leading zeros: "0" to "65535".
@@ -53,3 +60,5 @@ struct CText {
     char chars[256];
 };
 CText ToCText(TextView text);
+template <unsigned N>
+__attribute__((always_inline)) inline CText ToCText(const BoundedString<N>&& text) { return ToCText(text.View()); }

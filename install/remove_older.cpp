@@ -21,7 +21,7 @@ void MoveToBackup(TextView name) {
     }
 }
 
-int32_t FileSizeOf(TextView path) {
+int32_t FileSizeOf(TextArg path) {
     BinaryFile file;
     BinaryOpen(file, path, OpenRead);
     CheckIo("FileSizeOf/open", path);
