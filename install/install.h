@@ -30,7 +30,6 @@ void RunInstallation();
 // install_driver.cpp holds the dialogue; these do the work after "yes".
 void RemoveOlderInstallations(); // remove_older.cpp
 void MoveToBackup(TextView name);
-int32_t FileSizeOf(TextArg path);
 void InstallFiles();             // install_files.cpp
 void CopyToTarget(TextView name);
 // True when both distribution files stand in the current directory and are

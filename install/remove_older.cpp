@@ -21,17 +21,6 @@ void MoveToBackup(TextView name) {
     }
 }
 
-int32_t FileSizeOf(TextArg path) {
-    BinaryFile file;
-    BinaryOpen(file, path, OpenRead);
-    CheckIo("FileSizeOf/open", path);
-    int32_t size = BinarySize(file);
-    CheckIo("FileSizeOf/size", path);
-    BinaryClose(file);
-    CheckIo("FileSizeOf/close", path);
-    return size;
-}
-
 static bool Present(const char* name) {
     return FileExists(Install.XpDir + name);
 }

@@ -16,6 +16,7 @@
 #include <stdint.h>
 
 #include "sections.h"
+#include "swap_exit_codes.h"
 
 // ---- Program -------------------------------------------------------------
 
@@ -175,8 +176,8 @@ inline constexpr uint8_t SwapRefused = 3;   // no XMS, and the swap file could n
 // and exits with one of the codes below. Only a program that releases its
 // start-up code may call it (platform/sections.h).
 uint16_t DosExecSwapped(const char* path, const char* tail, uint16_t& status, uint8_t& swap);
-inline constexpr uint16_t ExitSwapNoMemory = 97; // the block could not grow, no other was free
-inline constexpr uint16_t ExitSwapDamaged = 98;  // the copy came back short or changed
+inline constexpr uint16_t ExitSwapNoMemory = SWAP_EXIT_NO_MEMORY; // the block could not grow, no other was free
+inline constexpr uint16_t ExitSwapDamaged = SWAP_EXIT_DAMAGED;     // the copy came back short or changed
 
 // ---- Text console --------------------------------------------------------
 //

@@ -115,7 +115,7 @@ int ReadInput() {
     }
     DosRegisters regs;
     regs.ax = 0x0800;
-    DosCall(regs);
+    DosCall(regs);  // no carry result: the character is in AL
     return regs.al;
 }
 

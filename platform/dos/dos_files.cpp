@@ -102,7 +102,7 @@ uint16_t DosGetAttributes(const char* path, uint8_t& attributes) {
 uint8_t DosCurrentDrive() {
     DosRegisters regs;
     regs.ax = 0x1900;
-    DosCall(regs);
+    DosCall(regs);  // no carry result: the drive is in AL
     return static_cast<uint8_t>(regs.al + 1);
 }
 
@@ -123,7 +123,7 @@ static void SetTransferArea(DosFindData& data) {
     DosRegisters regs;
     regs.ax = 0x1A00;
     regs.dx = Near(&data);
-    DosCall(regs);
+    DosCall(regs);  // no carry result
 }
 
 uint16_t DosFindFirst(const char* mask, uint8_t attributes, DosFindData& data) {

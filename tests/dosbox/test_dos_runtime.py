@@ -243,6 +243,12 @@ class ExecTest(ProbeCase):
             "vector=ours", "vector=other", "vector=ours",
         ])
 
+    def test_a_service_that_does_nothing_reads_as_a_failure(self):
+        # The interrupt wrapper presets the carry; DOS services clear it on success.
+        level, out = self.probe("nothing")
+        self.assertEqual(level, 0)
+        self.assertEqual(out, ["nothing=failed"])
+
     def test_long_tails_are_cut_to_126_characters_and_at_cr(self):
         letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ" * 6
         _, out = self.probe("execlong,DOSPROBE.EXE,125,tail,exit",

@@ -181,16 +181,7 @@ static void AppendLineTo(TextView fileName, TextView text) {
     CheckIo("AppendLineTo/close", fileName);
 }
 
-static int32_t SizeOf(TextView path) {
-    BinaryFile file;
-    BinaryOpen(file, path, OpenRead);
-    CheckIo("SizeOf/open", path);
-    int32_t size = BinarySize(file);
-    CheckIo("SizeOf/size", path);
-    BinaryClose(file);
-    CheckIo("SizeOf/close", path);
-    return size;
-}
+static int32_t SizeOf(TextView path) { return FileSizeOf(path); }
 
 // Copies the first Limit bytes of Source (all of it when Limit is negative)
 // into a new file Target; returns the number of bytes copied.
