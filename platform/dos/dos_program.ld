@@ -75,7 +75,7 @@ SECTIONS
         __startup_start = .;
         *(.text.startup .text.startup.*)
         /* Their text; a resident function that shares a literal with them
-         * makes the DOS build refuse the link (DosProgram.cmake). */
+         * makes the DOS build refuse the link (cmake/check_dos_program.py). */
         *(.rodata.startup.* .rodata._GLOBAL__sub_I_*)
         . = ALIGN(4);
         __init_array_start = .;
