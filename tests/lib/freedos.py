@@ -242,8 +242,10 @@ def layout(drive_c, drives):
 def qemu_args(work, disks, floppy_path, boot_path):
     """QEMU's command line: Floppy_path (None: no floppy in A:), the boot
     floppy Boot_path in B: and the hard disks of Disks from Work."""
-    # The clock runs in local time, as DOSBox's does.
-    args = [QEMU, "-display", "none", "-m", "16", "-no-reboot", "-boot", "c", "-rtc", "base=localtime"]
+    # The clock runs in local time, as DOSBox's does. An ISA machine: DOS
+    # needs no PCI, and its BIOS starts a fifth of a second sooner.
+    args = [QEMU, "-machine", "isapc", "-display", "none", "-m", "16", "-no-reboot", "-boot", "c",
+            "-rtc", "base=localtime"]
     if floppy_path is not None:
         args += ["-drive", f"file={floppy_path},if=floppy,index=0,format=raw"]
     args += ["-drive", f"file={boot_path},if=floppy,index=1,format=raw,readonly=on"]
