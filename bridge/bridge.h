@@ -69,26 +69,26 @@ inline constexpr uint16_t HoldOffers = 5;
 // nothing else touched. Otherwise saves the screen, opens the window (rows 4
 // to 22), sets ProtocolPath (here or $QUORVIX), HomeDir, LogDir (LOGDIR of
 // xpoint.cfg, which must exist: error 2) and the log file; logs the start.
-void StartUp(BridgeRecord& bridge);
+STARTUP_ONLY void StartUp(BridgeRecord& bridge);
 // translate_arguments.cpp. Reads the arguments; sets ProtocolArgs (the first
 // part of the command tail), FirstBatch, ListName and ListGiven. Never fails.
-void TranslateArguments(BridgeRecord& bridge);
+STARTUP_ONLY void TranslateArguments(BridgeRecord& bridge);
 // transfer_list.cpp. Reads the list ListName (missing: logged, error 2).
 // Batch #1 creates quorvix.par, one full path a line, and sets RequestNames;
 // without an "@" argument (an empty poll) quorvix.par is created empty.
 // Batch #2 sets MailInbound and FileInbound.
-void ConvertTransferList(BridgeRecord& bridge);
+STARTUP_ONLY void ConvertTransferList(BridgeRecord& bridge);
 // bridge_driver.cpp. Completes the command tail (" rec hydtemp\ sen ..."),
 // notes whether the inbound directories are CrossPoint's own and logs the
 // batch's start. Batch #1 keeps an earlier xptemp.log's lines
 // (KeepEarlierDeferredLines). HYDRACOM.CTL beside HydraCom (it would ignore
 // its command line): logged, EndRun, exit 94; nothing else is touched.
-void StartBatch(BridgeRecord& bridge);
+STARTUP_ONLY void StartBatch(BridgeRecord& bridge);
 // held_offer.cpp, batch #2 only. When QVX~HOLD exists: logs the files set
 // aside in QVX~HOLD\ASIDE, sets aside those offered HoldOffers times, appends
 // the others to quorvix.par and counts the offer in QVX~HOLD.LST. Tolerant:
 // a failure is logged and leaves files unoffered, never lost.
-void OfferHeldFiles(BridgeRecord& bridge);
+STARTUP_ONLY void OfferHeldFiles(BridgeRecord& bridge);
 // protocol_run.cpp. Batch #1 creates HYDTEMP (tolerant). Runs HydraCom with
 // ProtocolArgs, which creates qvx~temp.log and receives into HYDTEMP; sets
 // ProtocolStatus. HydraCom missing: logged, in batch #2 HoldUnsentFiles,
@@ -123,11 +123,11 @@ void EndPlacement(BridgeRecord& bridge);
 // inbound_directories.cpp, batch #2 only, before HydraCom runs. Logs each
 // inbound directory that does not exist and then sets InboundMissing: the
 // received files all stay in HYDTEMP.
-void CheckInboundDirectories(BridgeRecord& bridge);
+STARTUP_ONLY void CheckInboundDirectories(BridgeRecord& bridge);
 // result_log.cpp, start-up of batch #1. A redial: xptemp.log of an earlier
 // batch #1 keeps the lines whose files are still in HYDTEMP (by way of
 // xptemp.old); ConvertResultLog then adds its own after them.
-void KeepEarlierDeferredLines();
+STARTUP_ONLY void KeepEarlierDeferredLines();
 // bridge_driver.cpp. Maps ProtocolStatus to ExitCode (StatusExitCode), calls
 // EndRun and exits with ExitCode unless it is 0.
 void FinishRun(BridgeRecord& bridge);
@@ -147,7 +147,7 @@ ResultKind ResultLineKind(const BridgeRecord& bridge, char letter, TextView name
 
 // The characters of S from position From up to, not including, the first
 // blank or ",", or to the end; empty when From lies beyond the end.
-Text255 PickToken(TextView s, int from);
+STARTUP_ONLY Text255 PickToken(TextView s, int from);
 // The N-th blank-separated word of R (see result_log.cpp for the exact rule).
 Text255 NthWord(TextView r, int n);
 // The first received file that could not be placed, and why: a DOS error
@@ -177,10 +177,10 @@ void MoveInbound(TextView mask, TextView sourceDir, TextView targetDir, uint8_t 
 bool IsMailName(TextView name);
 // True when files given the directory Prefix land in CrossPoint's directory
 // (the current one) or the bridge's home, as DOS resolves the names (start-up only).
-bool IsCrossPointDirectory(TextView prefix);
+STARTUP_ONLY bool IsCrossPointDirectory(TextView prefix);
 // True when files given the directory Prefix land in the root of a drive,
 // HydraCom's directory or a directory on PATH (start-up only).
-bool IsProgramDirectory(TextView prefix);
+STARTUP_ONLY bool IsProgramDirectory(TextView prefix);
 // A equals B, without regard to case.
 bool SameText(TextView a, TextView b);
 // Logs Message + Name, and " (error N)" unless Error is 0.

@@ -103,7 +103,7 @@ STARTUP_ONLY static PrefixDirectories DirectoriesOf(TextView prefix) {
     return dirs;
 }
 
-STARTUP_ONLY bool IsCrossPointDirectory(TextView prefix) {
+bool IsCrossPointDirectory(TextView prefix) {
     // However the list writes it: empty, ".\", "c:\xp", with a trailing
     // backslash or without one, with "/", longer names or blanks, through a
     // SUBST drive.
@@ -153,7 +153,7 @@ STARTUP_ONLY static void NoteProtocolSearch() {
     ProtocolSearch = search;
 }
 
-STARTUP_ONLY void StartUp(BridgeRecord& bridge) {
+void StartUp(BridgeRecord& bridge) {
     if (WantsBanner()) {
         ShowBanner();
         ExitProgram(0);
@@ -196,7 +196,7 @@ STARTUP_ONLY static void RefuseControlFile(BridgeRecord& bridge) {
     ExitProgram(ExitControlFile);
 }
 
-STARTUP_ONLY void StartBatch(BridgeRecord& bridge) {
+void StartBatch(BridgeRecord& bridge) {
     if (!bridge.FirstBatch) {
         bridge.MailInboundIsCrossPoint = IsCrossPointDirectory(bridge.MailInbound);
         bridge.FileInboundIsCrossPoint = IsCrossPointDirectory(bridge.FileInbound);

@@ -121,7 +121,8 @@ static void PlaceFile(TextView name, TextView source, TextView targetDir, uint8_
                 why = "no free name to keep the older file";
                 error = ExitNoFreeName;
             } else {
-                error = TryRename(target, PathOf(targetDir, alt));
+                const Text255 aside = PathOf(targetDir, alt);
+                error = TryRename(target, aside);
                 if (error == 0) error = TryRename(source, target);
                 if (error == 0) return;
             }
@@ -163,7 +164,8 @@ void MoveInbound(TextView mask, TextView sourceDir, TextView targetDir, uint8_t 
             LeaveInReceiveDir(name, TextView(), 0, failure);
             continue;
         }
-        PlaceFile(name, PathOf(sourceDir, name), targetDir, rules, failure);
+        const Text255 source = PathOf(sourceDir, name);
+        PlaceFile(name, source, targetDir, rules, failure);
     }
 }
 

@@ -65,7 +65,7 @@ STARTUP_ONLY static void ReadInboundDirectories(BridgeRecord& bridge, TextFile& 
     }
 }
 
-STARTUP_ONLY void ConvertTransferList(BridgeRecord& bridge) {
+void ConvertTransferList(BridgeRecord& bridge) {
     if (bridge.FirstBatch && !bridge.ListGiven) {
         // The mailer polls with "-w sz" and no list when it has nothing to
         // send: HydraCom still runs, to receive.

@@ -8,7 +8,7 @@
 // port by its address instead of its number.
 static const BoundedString<3> PortTable[4] = {"3F8", "2F8", "3E8", "2E8"};
 
-STARTUP_ONLY Text255 PickToken(TextView s, int from) {
+Text255 PickToken(TextView s, int from) {
     if (from < 1) from = 1;
     int end = from;
     while (end <= s.length && s.chars[end - 1] != ' ' && s.chars[end - 1] != ',') ++end;
@@ -17,7 +17,7 @@ STARTUP_ONLY Text255 PickToken(TextView s, int from) {
 
 // "-c1" to "-c4", or "-c3F8" and its kin; anything else is COM2, the port the
 // mailer means when it gives none we know.
-STARTUP_ONLY static uint16_t PortNumber(TextView value) {
+STARTUP_ONLY static uint16_t PortNumber(TextArg value) {
     for (uint16_t port = 1; port <= 4; ++port) {
         if (value.length <= 1 ? value == WordToText(port) : value == PortTable[port - 1]) {
             return port;
@@ -27,11 +27,11 @@ STARTUP_ONLY static uint16_t PortNumber(TextView value) {
 }
 
 // ProtocolArgs + Word + Value becomes ProtocolArgs, cut to the 128 of a command tail.
-STARTUP_ONLY static void AppendOption(BridgeRecord& bridge, const char* word, TextView value) {
+STARTUP_ONLY static void AppendOption(BridgeRecord& bridge, const char* word, TextArg value) {
     bridge.ProtocolArgs = bridge.ProtocolArgs + word + value;
 }
 
-STARTUP_ONLY void TranslateArguments(BridgeRecord& bridge) {
+void TranslateArguments(BridgeRecord& bridge) {
     bridge.ProtocolArgs = "res " RESULT_LOG_NAME " han hard";
     uint16_t count = ArgumentCount();
     for (uint16_t index = 1; index <= count; ++index) {

@@ -9,107 +9,15 @@
 # header asks DOS for exactly that much memory (and room for the start-up
 # code behind the stack), so that a program we start gets the rest.
 #
-# Run as a script it does the checks of the build after each link:
-#   cmake -DEXE=<NAME.EXE> -P DosProgram.cmake
-#     prints the size of an executable and the memory DOS gives it;
-#   cmake -DELF=<file.elf> -DREADELF=<readelf> -DNM=<nm> -P DosProgram.cmake
-#     fails when a program that releases its start-up code before it starts
-#     another (platform/sections.h) refers to that code from anywhere but its
-#     entry and ProgramMain, and removes the ELF file so that the next build
-#     links again.
+# After each link cmake/check_dos_program.py checks the program (no call of
+# start-up code from resident code, platform/sections.h; the MZ header) and
+# prints its size and the memory DOS gives it.
 
-# The relocations of the ELF file (kept by --emit-relocs) tell what refers to
-# what. One that sits in resident code or data and points into .startup
-# would be followed after the release, into memory that is no longer ours.
-function(quorvix_check_startup_references elf readelf nm)
-  execute_process(COMMAND ${nm} -S -C --defined-only ${elf} OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "${nm} ${elf} failed")
-  endif()
-  if(NOT symbols MATCHES "[ \t]__release_startup\n")
-    return()
-  endif()
-  # CMake lists split at ";" and treat brackets specially: keep both out.
-  string(REGEX REPLACE "[][;]" "_" symbols "${symbols}")
-  string(REGEX MATCHALL "[^\n]+" symbol_lines "${symbols}")
-  foreach(name __startup_start __startup_end __entry_end)
-    string(REGEX MATCH "\n([0-9a-f]+) [A-Za-z] ${name}\n" found "\n${symbols}")
-    if(NOT found)
-      message(FATAL_ERROR "${elf} has no ${name}")
-    endif()
-    math(EXPR ${name} "0x${CMAKE_MATCH_1}")
-  endforeach()
-
-  execute_process(COMMAND ${readelf} -rW -C ${elf} OUTPUT_VARIABLE relocations RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "${readelf} -r ${elf} failed")
-  endif()
-  string(REGEX REPLACE "[][;]" "_" relocations "${relocations}")
-  string(REGEX MATCHALL "[^\n]+" relocation_lines "${relocations}")
-  set(errors "")
-  foreach(line IN LISTS relocation_lines)
-    if(NOT line MATCHES "^([0-9a-f]+) +[0-9a-f]+ +R_386_[A-Z0-9]+ +([0-9a-f]+) +(.*)$")
-      continue()
-    endif()
-    set(target_name "${CMAKE_MATCH_3}")
-    math(EXPR offset "0x${CMAKE_MATCH_1}")
-    math(EXPR target "0x${CMAKE_MATCH_2}")
-    # The entry and ProgramMain run before the release, .startup itself goes with it.
-    if(offset LESS __entry_end OR NOT offset LESS __startup_start)
-      continue()
-    endif()
-    if(target LESS __startup_start OR NOT target LESS __startup_end)
-      continue()
-    endif()
-    # Name the function the reference comes from.
-    set(from "offset ${offset}")
-    foreach(symbol IN LISTS symbol_lines)
-      if(symbol MATCHES "^([0-9a-f]+) ([0-9a-f]+) [tTdDrRbB] (.*)$")
-        math(EXPR start "0x${CMAKE_MATCH_1}")
-        math(EXPR end "0x${CMAKE_MATCH_1} + 0x${CMAKE_MATCH_2}")
-        if(NOT offset LESS start AND offset LESS end)
-          set(from "${CMAKE_MATCH_3}")
-          break()
-        endif()
-      endif()
-    endforeach()
-    string(APPEND errors "\n  ${from} refers to ${target_name}")
-  endforeach()
-  if(errors)
-    file(REMOVE ${elf})
-    message(FATAL_ERROR "${elf}: resident code refers to start-up code, which is gone once "
-      "the program has started another (mark the caller STARTUP_ONLY too, or drop the "
-      "mark):${errors}")
-  endif()
-endfunction()
-
-if(CMAKE_SCRIPT_MODE_FILE)
-  if(DEFINED ELF)
-    quorvix_check_startup_references(${ELF} ${READELF} ${NM})
-    return()
-  endif()
-  file(SIZE ${EXE} size)
-  # MZ header: pages of 512 bytes at 4, header paragraphs at 8, MINALLOC at 0Ah.
-  file(READ ${EXE} header LIMIT 12 HEX)
-  string(SUBSTRING ${header} 8 4 pages_hex)
-  string(SUBSTRING ${header} 16 4 header_hex)
-  string(SUBSTRING ${header} 20 4 minalloc_hex)
-  foreach(field pages header minalloc)
-    string(SUBSTRING ${${field}_hex} 0 2 low)
-    string(SUBSTRING ${${field}_hex} 2 2 high)
-    math(EXPR ${field} "0x${high}${low}")
-  endforeach()
-  # PSP + load image + MINALLOC, the block DOS allocates.
-  math(EXPR image "(${size} - ${header} * 16 + 15) / 16")
-  math(EXPR paragraphs "16 + ${image} + ${minalloc}")
-  get_filename_component(name ${EXE} NAME)
-  message("${name}: ${size} bytes, ${paragraphs} paragraphs of memory (MINALLOC = MAXALLOC = ${minalloc})")
-  return()
-endif()
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(QUORVIX_DOS_RUNTIME_DIR ${CMAKE_CURRENT_LIST_DIR}/../platform/dos)
 get_filename_component(QUORVIX_DOS_RUNTIME_DIR ${QUORVIX_DOS_RUNTIME_DIR} ABSOLUTE)
-set(QUORVIX_DOS_PROGRAM_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
+set(QUORVIX_DOS_PROGRAM_CHECK ${CMAKE_CURRENT_LIST_DIR}/check_dos_program.py)
 
 # Compile options of every DOS object: 32-bit code with operand-size prefixes
 # that runs in real mode on a 386, no library beyond stdint.h and stddef.h.
@@ -169,7 +77,7 @@ function(quorvix_dos_program target)
     OUTPUT_NAME ${target}.elf
     SUFFIX ""
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    LINK_DEPENDS ${script})
+    LINK_DEPENDS "${script};${QUORVIX_DOS_PROGRAM_CHECK}")
   # g++ only drives ld here: no start files, no libraries, our script. The
   # stack size must be known before the script computes the MZ header.
   target_link_options(${target} PRIVATE
@@ -179,10 +87,9 @@ function(quorvix_dos_program target)
     ${QUORVIX_DOS_LINKER_OPTION}
     LINKER:-Map=${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -DELF=${elf} -DREADELF=${CMAKE_READELF} -DNM=${CMAKE_NM}
-      -P ${QUORVIX_DOS_PROGRAM_SCRIPT}
     COMMAND ${CMAKE_OBJCOPY} -O binary ${elf} ${exe}
-    COMMAND ${CMAKE_COMMAND} -DEXE=${exe} -P ${QUORVIX_DOS_PROGRAM_SCRIPT}
+    COMMAND ${Python3_EXECUTABLE} ${QUORVIX_DOS_PROGRAM_CHECK} --elf ${elf} --exe ${exe}
+      --nm ${CMAKE_NM} --readelf ${CMAKE_READELF}
     BYPRODUCTS ${exe}
     VERBATIM)
 endfunction()

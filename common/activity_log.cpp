@@ -19,7 +19,9 @@ static void AddStamp(Text255& line, uint16_t first, uint16_t second, uint16_t th
     Add(line, gap);
     Add(line, PadTwo(second));
     Add(line, gap);
-    Add(line, Copy(PadTwo(third), from, count));
+    // Copy returns a view into its text, so the text needs a name.
+    const auto last = PadTwo(third);
+    Add(line, Copy(last, from, count));
 }
 
 // Today as MM-DD-YY: the year as its last two digits.

@@ -11,6 +11,9 @@ extern BoundedString<80> LogPrefix;   // "[Quorvix] ", in the header line only
 // line for an empty Msg) to the log file, creating it with its header line
 // first. A log file that cannot be written is ignored.
 void LogLine(TextView message);
+// Takes a temporary as well: the text is used up before the call returns.
+template <unsigned N>
+__attribute__((always_inline)) inline void LogLine(const BoundedString<N>&& message) { LogLine(message.View()); }
 // Appends the entry for Msg to the log file alone, as LogLine does.
 void LogFileEntry(TextView message);
 // Line + "MM-DD-YY HH:MM:SS": the stamp of a log entry and of a zmtemp.log line.

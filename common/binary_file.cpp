@@ -7,9 +7,7 @@
 void BinaryOpen(BinaryFile& file, TextView path, uint8_t mode) {
     file.isOpen = false;
     if (IoErrorLatch != 0) return;
-    // A character device is no file: it counts as missing.
-    CText name = ToCText(path);
-    uint16_t error = DosIsDevice(name.chars) ? ErrorFileNotFound : DosOpen(name.chars, mode, file.handle);
+    uint16_t error = OpenFileHandle(ToCText(path).chars, false, mode, file.handle);
     NoteIoError(error);
     file.isOpen = error == 0;
 }
@@ -17,8 +15,7 @@ void BinaryOpen(BinaryFile& file, TextView path, uint8_t mode) {
 void BinaryCreate(BinaryFile& file, TextView path) {
     file.isOpen = false;
     if (IoErrorLatch != 0) return;
-    CText name = ToCText(path);
-    uint16_t error = DosIsDevice(name.chars) ? ErrorFileNotFound : DosCreate(name.chars, file.handle);
+    uint16_t error = OpenFileHandle(ToCText(path).chars, true, 0, file.handle);
     NoteIoError(error);
     file.isOpen = error == 0;
 }
@@ -71,4 +68,15 @@ void BinaryClose(BinaryFile& file) {
     }
     NoteIoError(DosClose(file.handle));
     file.isOpen = false;
+}
+
+int32_t FileSizeOf(TextArg path) {
+    BinaryFile file;
+    BinaryOpen(file, path, OpenRead);
+    CheckIo("FileSizeOf/open", path);
+    int32_t size = BinarySize(file);
+    CheckIo("FileSizeOf/size", path);
+    BinaryClose(file);
+    CheckIo("FileSizeOf/close", path);
+    return size;
 }

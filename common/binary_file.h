@@ -4,6 +4,7 @@
 #pragma once
 
 #include "bounded_string.h"
+#include "../platform/platform.h"
 
 struct BinaryFile {
     uint16_t handle;
@@ -24,3 +25,17 @@ void BinaryWrite(BinaryFile& file, const void* buffer, uint16_t count);
 // Size in bytes (-1 on failure); the position is kept.
 int32_t BinarySize(BinaryFile& file);
 void BinaryClose(BinaryFile& file);
+
+// The size of the file Path, opened, measured and closed; a failure of any
+// step is a run-time error (CheckIo).
+int32_t FileSizeOf(TextArg path);
+
+// Opens the file Name with the access Mode, or creates it when Create, into
+// Handle; a character device (CON, AUX, NUL, ...) is no file and counts as
+// missing (2): reading CON would wait for a keyboard that nobody watches.
+// Returns the DOS error, which the caller notes in the I/O error latch. The
+// one open of every file type (inline: each caller keeps its own few bytes).
+__attribute__((always_inline)) inline uint16_t OpenFileHandle(const char* name, bool create, uint8_t mode, uint16_t& handle) {
+    if (DosIsDevice(name)) return ErrorFileNotFound;
+    return create ? DosCreate(name, handle) : DosOpen(name, mode, handle);
+}

@@ -9,7 +9,7 @@ void AssignText(TextSpan target, TextView source) {
     *target.length = count;
 }
 
-STARTUP_ONLY Text255 operator+(TextView left, TextView right) {
+Text255 operator+(TextView left, TextView right) {
     Text255 result;
     unsigned room = MaxTextLength - left.length;
     unsigned tail = right.length < room ? right.length : room;

@@ -13,6 +13,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "../platform/sections.h"
+
 inline constexpr unsigned MaxTextLength = 255;
 
 // Borrowed, read-only text of at most 255 characters.
@@ -77,9 +79,15 @@ struct BoundedString {
         return *this;
     }
 
-    constexpr operator TextView() const { return TextView(chars, length); }
-    constexpr TextView View() const { return TextView(chars, length); }
-    TextSpan Span() { return TextSpan{chars, &length, static_cast<uint8_t>(N)}; }
+    // A view or span borrows the characters: none can be made of a temporary,
+    // which is gone at the end of the statement while the view lives on
+    // ("TextView two = PadTwo(7);"). Name the text first.
+    constexpr operator TextView() const& { return TextView(chars, length); }
+    operator TextView() const&& = delete;
+    constexpr TextView View() const& { return TextView(chars, length); }
+    TextView View() const&& = delete;
+    TextSpan Span() & { return TextSpan{chars, &length, static_cast<uint8_t>(N)}; }
+    TextSpan Span() && = delete;
 
     static constexpr unsigned Capacity() { return N; }
     constexpr bool Empty() const { return length == 0; }
@@ -91,7 +99,53 @@ struct BoundedString {
 
 using Text255 = BoundedString<255>;
 
+// A parameter of a procedure that reads its text only while it runs: the one
+// view that may be made of a temporary BoundedString, which lives until the
+// call has returned ("LogLine(TextView("Error: ") + name)"). Only for
+// parameters, never for a variable or a member, and not for a procedure that
+// returns a view into its argument (Copy). It reads as a TextView.
+struct TextArg {
+    const char* chars = "";
+    uint8_t length = 0;
+
+    constexpr TextArg(TextView text) : chars(text.chars), length(text.length) {}
+    __attribute__((always_inline)) constexpr TextArg(const char* text)
+        : TextArg(TextView(text)) {}
+    template <unsigned N>
+    __attribute__((always_inline)) constexpr TextArg(const BoundedString<N>& text)
+        : chars(text.chars), length(text.length) {}
+    constexpr operator TextView() const { return TextView(chars, length); }
+};
+
 // Concatenation at capacity 255.
-Text255 operator+(TextView left, TextView right);
+STARTUP_ONLY Text255 operator+(TextView left, TextView right);
 bool operator==(TextView left, TextView right);
 inline bool operator!=(TextView left, TextView right) { return !(left == right); }
+
+// These operators read their operands within the expression and keep no
+// view, so they take temporaries too ("TextView("a") + b + c", "Trim(s) ==
+// "x""): the overloads below name the temporary and pass it on.
+template <unsigned N>
+__attribute__((always_inline)) inline Text255 operator+(const BoundedString<N>&& left, TextView right) { return left.View() + right; }
+template <unsigned N>
+__attribute__((always_inline)) inline Text255 operator+(TextView left, const BoundedString<N>&& right) { return left + right.View(); }
+template <unsigned N, unsigned M>
+__attribute__((always_inline)) inline Text255 operator+(const BoundedString<N>&& left, const BoundedString<M>&& right) {
+    return left.View() + right.View();
+}
+template <unsigned N>
+__attribute__((always_inline)) inline bool operator==(const BoundedString<N>&& left, TextView right) { return left.View() == right; }
+template <unsigned N>
+__attribute__((always_inline)) inline bool operator==(TextView left, const BoundedString<N>&& right) { return left == right.View(); }
+template <unsigned N, unsigned M>
+__attribute__((always_inline)) inline bool operator==(const BoundedString<N>&& left, const BoundedString<M>&& right) {
+    return left.View() == right.View();
+}
+template <unsigned N>
+__attribute__((always_inline)) inline bool operator!=(const BoundedString<N>&& left, TextView right) { return !(left.View() == right); }
+template <unsigned N, unsigned M>
+__attribute__((always_inline)) inline bool operator!=(const BoundedString<N>&& left, const BoundedString<M>&& right) {
+    return !(left.View() == right.View());
+}
+template <unsigned N>
+__attribute__((always_inline)) inline bool operator!=(TextView left, const BoundedString<N>&& right) { return !(left == right.View()); }

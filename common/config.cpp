@@ -5,7 +5,7 @@
 #include "text.h"
 #include "text_file.h"
 
-STARTUP_ONLY Text255 ReadConfigValue(TextView key, TextView fileName) {
+Text255 ReadConfigValue(TextView key, TextView fileName) {
     TextFile file;
     TextReset(file, fileName);
     CheckIo("ReadConfigValue/open", fileName);

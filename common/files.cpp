@@ -23,7 +23,7 @@ bool EntryExists(TextView path) {
     return Attributes(path, attributes);
 }
 
-STARTUP_ONLY BoundedString<79> SearchFile(TextView name, TextView dirList) {
+BoundedString<79> SearchFile(TextArg name, TextArg dirList) {
     BoundedString<79> candidate(name);
     if (FileExists(candidate)) return candidate;
     unsigned start = 0;
@@ -50,7 +50,7 @@ STARTUP_ONLY static void DropComponent(Text255& path) {
     path.length = static_cast<uint8_t>(end > 3 ? end - 1 : 3);
 }
 
-STARTUP_ONLY BoundedString<79> ExpandPath(TextView name) {
+BoundedString<79> ExpandPath(TextArg name) {
     Text255 rest = UpperCase(name);
     char drive;
     if (rest.length >= 2 && rest.chars[1] == ':') {
@@ -94,7 +94,7 @@ STARTUP_ONLY BoundedString<79> ExpandPath(TextView name) {
     return BoundedString<79>(result);
 }
 
-STARTUP_ONLY Text255 OwnDirectory() {
+Text255 OwnDirectory() {
     BoundedString<79> program;
     if ((DosVersion() & 0xFF) < 3) {
         // No program path before DOS 3: the bridge stands where zm.exe stood.
@@ -112,7 +112,7 @@ STARTUP_ONLY Text255 OwnDirectory() {
     return dir + "\\";
 }
 
-STARTUP_ONLY Text255 EnvironmentValue(const char* name) {
+Text255 EnvironmentValue(const char* name) {
     char value[256] = {};
     GetEnvironment(name, value, sizeof value);
     return Text255(value);

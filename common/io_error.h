@@ -25,3 +25,8 @@ void CheckIo(const char* where, TextView name = TextView());
 // Prints "Runtime error " + three digits + " at " + location + "." on the
 // console (even while the latch holds an error) and exits with Code.
 [[noreturn]] void RuntimeError(uint16_t code, const char* where, TextView name);
+template <unsigned N>
+[[noreturn]] __attribute__((always_inline)) inline void RuntimeError(uint16_t code, const char* where,
+                                                              const BoundedString<N>&& name) {
+    RuntimeError(code, where, name.View());
+}

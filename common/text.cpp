@@ -20,7 +20,7 @@ TextView Copy(TextView text, int from, int count) {
     return TextView(text.chars + from - 1, static_cast<uint8_t>(count < available ? count : available));
 }
 
-STARTUP_ONLY void Delete(TextSpan text, int from, int count) {
+void Delete(TextSpan text, int from, int count) {
     int length = *text.length;
     if (from < 1 || from > length || count <= 0) return;
     if (count > length - from + 1) count = length - from + 1;
@@ -78,7 +78,7 @@ int32_t TextToLong(TextView text) {
     return negative ? static_cast<int32_t>(0u - value) : static_cast<int32_t>(value);
 }
 
-STARTUP_ONLY Text255 AddBackslash(TextView path) {
+Text255 AddBackslash(TextArg path) {
     if (path.length == 0 || path.chars[path.length - 1] == '\\') return Text255(path);
     return path + "\\";
 }
@@ -87,19 +87,19 @@ STARTUP_ONLY static bool IsBlankOrTab(char c) {
     return c == ' ' || c == '\t';
 }
 
-STARTUP_ONLY Text255 TrimLeft(TextView text) {
+Text255 TrimLeft(TextArg text) {
     unsigned start = 0;
     while (start < text.length && IsBlankOrTab(text.chars[start])) ++start;
     return Text255(TextView(text.chars + start, static_cast<uint8_t>(text.length - start)));
 }
 
-STARTUP_ONLY Text255 TrimRight(TextView text) {
+Text255 TrimRight(TextView text) {
     unsigned end = text.length;
     while (end > 0 && IsBlankOrTab(text.chars[end - 1])) --end;
     return Text255(TextView(text.chars, static_cast<uint8_t>(end)));
 }
 
-STARTUP_ONLY Text255 Trim(TextView text) {
+Text255 Trim(TextView text) {
     return TrimLeft(TrimRight(text));
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "bounded_string.h"
+#include "../platform/sections.h"
 
 // Position of the first occurrence of Needle in Haystack, 0 when absent
 // (also for an empty Needle).
@@ -12,7 +13,7 @@ uint8_t Pos(TextView needle, TextView haystack);
 // (no copy is made on DOS): assign it before Text changes.
 TextView Copy(TextView text, int from, int count);
 // Removes Count characters from position From (nothing when From lies outside).
-void Delete(TextSpan text, int from, int count);
+STARTUP_ONLY void Delete(TextSpan text, int from, int count);
 // Inserts Source before position At (at the end when At lies past it); the
 // result is cut to the target's capacity.
 void Insert(TextView source, TextSpan target, int at);
@@ -25,23 +26,30 @@ void AddText(Text255& line, const char* chars, unsigned length); // Add's body
 inline void Add(Text255& line, TextView piece) {
     AddText(line, piece.chars, piece.length);
 }
+// Add copies the piece at once, so it takes a temporary too.
+template <unsigned N>
+__attribute__((always_inline)) inline void Add(Text255& line, const BoundedString<N>&& piece) { Add(line, piece.View()); }
 
 // a to z become A to Z; every other byte is returned unchanged.
 char UpCase(char c);
 // Every character of Text through Upcase (UpCase unless told otherwise, the
 // installer's UpcaseGerman, say).
 Text255 UpperCase(TextView text, char (*upcase)(char) = UpCase);
+template <unsigned N>
+__attribute__((always_inline)) inline Text255 UpperCase(const BoundedString<N>&& text, char (*upcase)(char) = UpCase) {
+    return UpperCase(text.View(), upcase);
+}
 
 // The decimal value of Text as a signed 32-bit number (an optional sign and
 // digits, nothing else); text that is not such a number gives 0.
 int32_t TextToLong(TextView text);
 
 // Path unchanged when it is empty or ends in "\", otherwise Path + "\".
-Text255 AddBackslash(TextView path);
+STARTUP_ONLY Text255 AddBackslash(TextArg path);
 // Remove leading / trailing blanks (20h) and tabs (09h).
-Text255 TrimLeft(TextView text);
-Text255 TrimRight(TextView text);
-Text255 Trim(TextView text);
+STARTUP_ONLY Text255 TrimLeft(TextArg text);
+STARTUP_ONLY Text255 TrimRight(TextView text);
+STARTUP_ONLY Text255 Trim(TextView text);
 // Decimal text of N without leading zeros: "0" to "65535".
 BoundedString<5> WordToText(uint16_t n);
 // Decimal text of N with a "0" in front when N is below 10.
@@ -52,3 +60,5 @@ struct CText {
     char chars[256];
 };
 CText ToCText(TextView text);
+template <unsigned N>
+__attribute__((always_inline)) inline CText ToCText(const BoundedString<N>&& text) { return ToCText(text.View()); }

@@ -1,5 +1,6 @@
 #include "text_file.h"
 
+#include "binary_file.h"
 #include "io_error.h"
 #include "platform.h"
 #include "text.h"
@@ -21,15 +22,11 @@ static void Start(TextFile& file, uint16_t handle, bool writing) {
     file.filled = 0;
 }
 
-// Opens Path with Mode, or creates it when Create; a character device (CON,
-// AUX, NUL, ...) is no file and counts as missing: reading CON would wait for
-// a keyboard that nobody watches. True when Handle is open.
+// Opens Path with Mode, or creates it when Create (OpenFileHandle: a device
+// counts as missing). True when Handle is open.
 static bool OpenHandle(TextView path, bool create, uint8_t mode, uint16_t& handle) {
     if (Blocked()) return false;
-    CText name = ToCText(path);
-    uint16_t error = DosIsDevice(name.chars) ? ErrorFileNotFound
-                     : create                ? DosCreate(name.chars, handle)
-                                             : DosOpen(name.chars, mode, handle);
+    uint16_t error = OpenFileHandle(ToCText(path).chars, create, mode, handle);
     NoteIoError(error);
     return error == 0;
 }

@@ -60,7 +60,6 @@ OlderKind FindOlderInstallation(); // looks at names and sizes, changes nothing
 // Moves what an older installation of Kind left into the backup directory
 // (which exists); false when a move failed: the journal then holds what moved.
 bool RemoveOlderInstallations(OlderKind kind);
-int32_t FileSizeOf(TextView path);
 
 // install_journal.cpp: every change the installation makes to CrossPoint's
 // directory, so that it can be taken back.

@@ -12,17 +12,6 @@
 
 #include "platform.h"
 
-int32_t FileSizeOf(TextView path) {
-    BinaryFile file;
-    BinaryOpen(file, path, OpenRead);
-    CheckIo("FileSizeOf/open", path);
-    int32_t size = BinarySize(file);
-    CheckIo("FileSizeOf/size", path);
-    BinaryClose(file);
-    CheckIo("FileSizeOf/close", path);
-    return size;
-}
-
 static bool Present(const char* name) {
     return FileExists(Install.XpDir + name);
 }

@@ -15,6 +15,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "sections.h"
+#include "swap_exit_codes.h"
+
 // ---- Program -------------------------------------------------------------
 
 // Every program defines this; the backend's start-up code calls it after the
@@ -25,13 +28,13 @@ void ProgramMain();
 [[noreturn]] void ExitProgram(uint16_t code);
 
 // Arguments split at blanks and tabs, as DOS programs see them: 1 to Count.
-uint16_t ArgumentCount();
+STARTUP_ONLY uint16_t ArgumentCount();
 // Copies argument Index (1-based) into Out as NUL-terminated text cut to
 // Capacity - 1 characters; empty when Index is out of range.
-void ArgumentAt(uint16_t index, char* out, uint16_t capacity);
+STARTUP_ONLY void ArgumentAt(uint16_t index, char* out, uint16_t capacity);
 // Argument 0: the running program's full upper-case DOS path ("C:\XP\QUORVIX.EXE"),
 // empty when the DOS version gives none (below 3).
-void ProgramPath(char* out, uint16_t capacity);
+STARTUP_ONLY void ProgramPath(char* out, uint16_t capacity);
 
 // ---- System --------------------------------------------------------------
 
@@ -41,7 +44,7 @@ uint16_t DosVersion();
 
 // Looks Name up in the environment (names are compared as given; callers pass
 // upper case). Returns false when it is not set; then Out is empty.
-bool GetEnvironment(const char* name, char* out, uint16_t capacity);
+STARTUP_ONLY bool GetEnvironment(const char* name, char* out, uint16_t capacity);
 
 struct DosDate {
     uint16_t year;   // four digits, 1980-2099
@@ -128,19 +131,19 @@ uint16_t DosSetAttributes(const char* path, uint8_t attributes);
 // gone, SUBST and JOIN drives seen through, upper case), on the host the
 // host's real path written as a DOS path. Out holds 128 characters. Before
 // DOS 3 the call is missing: 1.
-uint16_t DosTrueName(const char* path, char* out);
+STARTUP_ONLY uint16_t DosTrueName(const char* path, char* out);
 
 // Room on Drive (0 = current, 1 = A:, ...), as INT 21h AH=36h tells it: the
 // bytes of one cluster and the clusters free. 15 for a drive that does not
 // exist.
-uint16_t DosDiskFree(uint8_t drive, uint32_t& clusterBytes, uint32_t& freeClusters);
+STARTUP_ONLY uint16_t DosDiskFree(uint8_t drive, uint32_t& clusterBytes, uint32_t& freeClusters);
 
 // Current drive, 1 = A:, 3 = C:.
-uint8_t DosCurrentDrive();
+STARTUP_ONLY uint8_t DosCurrentDrive();
 // Current directory of Drive (0 = current drive, 1 = A:, ...), as INT 21h
 // AH=47h gives it: without drive letter and leading backslash, upper case,
 // empty for the root. Out must hold 65 characters.
-uint16_t DosCurrentDirectory(uint8_t drive, char* out);
+STARTUP_ONLY uint16_t DosCurrentDirectory(uint8_t drive, char* out);
 
 // One entry of a directory search, in the layout of the DOS disk transfer
 // area. Reserved carries the search state between DosFindFirst and
@@ -199,8 +202,8 @@ uint16_t DosExecSwapped(const char* path, const char* tail, uint16_t& status, ui
 // The vectors the last DosExecSwapped set back: bit N % 8 of Vectors[N / 8]
 // (32 bytes) for INT N. None on the host.
 void DosRestoredVectors(uint8_t* vectors);
-inline constexpr uint16_t ExitSwapNoMemory = 97; // the block could not grow, no other was free
-inline constexpr uint16_t ExitSwapDamaged = 98;  // the copy came back short or changed
+inline constexpr uint16_t ExitSwapNoMemory = SWAP_EXIT_NO_MEMORY; // the block could not grow, no other was free
+inline constexpr uint16_t ExitSwapDamaged = SWAP_EXIT_DAMAGED;     // the copy came back short or changed
 
 // ---- Text console --------------------------------------------------------
 //
@@ -213,7 +216,7 @@ inline constexpr uint16_t ExitSwapDamaged = 98;  // the copy came back short or 
 void ConsoleWrite(const char* text, uint16_t length);
 // Window in 1-based, inclusive screen coordinates; the cursor goes to its
 // top left corner.
-void ConsoleSetWindow(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom);
+STARTUP_ONLY void ConsoleSetWindow(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom);
 // Clears the current window with the current attribute; cursor to its top left.
 void ConsoleClear();
 // Column and row relative to the current window, 1-based.
@@ -238,7 +241,7 @@ inline constexpr uint16_t ScreenBytes = 4000;
 // The segment of video memory: B000h on a monochrome adapter (the BIOS data
 // word at 0040h:0063h, the CRT controller's base port, is 03B4h), B800h on
 // colour. The host has its own screen and gives B800h.
-uint16_t VideoSegment();
+STARTUP_ONLY uint16_t VideoSegment();
 // Copies the screen into Screen (ScreenBytes), or back from it.
-void VideoSave(uint8_t* screen);
+STARTUP_ONLY void VideoSave(uint8_t* screen);
 void VideoRestore(const uint8_t* screen);

@@ -11,15 +11,21 @@
 //
 // So in such a program nothing marked STARTUP_ONLY may run once it has
 // started a program: only ProgramMain may call it (before that start), and
-// the DOS build refuses any other reference to it. Code of ours that other
-// programs share is marked as well; for a program that does not release its
-// start-up code the mark changes nothing. On the host, neither does.
+// the DOS build refuses any other reference to it, naming the caller and the
+// function (cmake/check_dos_program.py). Code of ours that other programs
+// share is marked as well; for a program that does not release its start-up
+// code the mark changes nothing. On the host, neither does.
+//
+// The mark goes on the declaration that callers see (the header); the
+// definition takes the section from it and repeats nothing (a second mark
+// would name another section). A function without a separate declaration
+// carries the mark on its definition.
 
-#define STARTUP_TEXT(line) #line
-#define STARTUP_SECTION(line) ".text.startup.l" STARTUP_TEXT(line)
-// A section of its own per function (by line), so that the link can still
-// drop the ones a program does not use.
-#define STARTUP_ONLY __attribute__((section(STARTUP_SECTION(__LINE__))))
+#define STARTUP_TEXT(number) #number
+#define STARTUP_SECTION(number) ".text.startup.n" STARTUP_TEXT(number)
+// A section of its own per function (numbered in the translation unit), so
+// that the link can still drop the ones a program does not use.
+#define STARTUP_ONLY __attribute__((section(STARTUP_SECTION(__COUNTER__))))
 
 // At file scope in the file that defines ProgramMain.
 #define RELEASES_STARTUP_CODE asm(".globl __release_startup\n\t.set __release_startup, 1")

@@ -115,13 +115,13 @@ int ReadInput() {
     }
     DosRegisters regs;
     regs.ax = 0x0800;
-    DosCall(regs);
+    DosCall(regs);  // no carry result: the character is in AL
     return regs.al;
 }
 
 }  // namespace
 
-STARTUP_ONLY void DosConsoleStart() {
+void DosConsoleStart() {
     console.segment = VideoSegment();
     console.right = Columns - 1;
     console.bottom = Rows - 1;
@@ -149,7 +149,7 @@ void ConsoleWrite(const char* text, uint16_t length) {
     }
 }
 
-STARTUP_ONLY void ConsoleSetWindow(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom) {
+void ConsoleSetWindow(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom) {
     if (left < 1 || top < 1 || left > right || top > bottom || right > Columns || bottom > Rows) return;
     console.left = static_cast<uint8_t>(left - 1);
     console.top = static_cast<uint8_t>(top - 1);
@@ -238,8 +238,8 @@ int ConsoleReadLine(char* out, uint16_t capacity) {
     return length;
 }
 
-STARTUP_ONLY uint16_t VideoSegment() { return FarReadWord(0x40, 0x63) == 0x3B4 ? 0xB000 : 0xB800; }
+uint16_t VideoSegment() { return FarReadWord(0x40, 0x63) == 0x3B4 ? 0xB000 : 0xB800; }
 
-STARTUP_ONLY void VideoSave(uint8_t* screen) { FarCopyIn(console.segment, 0, screen, ScreenBytes); }
+void VideoSave(uint8_t* screen) { FarCopyIn(console.segment, 0, screen, ScreenBytes); }
 
 void VideoRestore(const uint8_t* screen) { FarCopyOut(console.segment, 0, screen, ScreenBytes); }

@@ -18,7 +18,7 @@ bool ownInstalled;
 void GetVector(uint8_t number, uint16_t& offset, uint16_t& segment) {
     DosRegisters regs;
     regs.ax = static_cast<uint16_t>(0x3500 | number);
-    DosCall(regs);
+    DosCall(regs);  // no carry result: the vector is in ES:BX
     offset = regs.bx;
     segment = regs.es;
 }
@@ -28,16 +28,8 @@ void SetVector(uint8_t number, uint16_t offset, uint16_t segment) {
     regs.ax = static_cast<uint16_t>(0x2500 | number);
     regs.dx = offset;
     regs.ds = segment;
-    DosCall(regs);
+    DosCall(regs);  // no carry result
 }
-
-// The FCBs DOS copies into the child's PSP: no drive, blank names.
-struct BlankFcb {
-    uint8_t drive;
-    char name[11];
-    uint8_t rest[4];
-};
-const BlankFcb blankFcb = {0, {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, {0, 0, 0, 0}};
 
 // Gives DOS back what lies behind our stack (the start-up code, see
 // dos_program.ld) when the program releases it; the block then ends at the
@@ -53,6 +45,24 @@ void ReleaseStartupCode() {
 }
 
 }  // namespace
+
+// The FCB DOS copies into the child's PSP, twice: no drive, blank names. It
+// lies in the part of the program that stays while a swapping program's
+// child runs (dos_program.ld), so that the swap stub's EXEC finds it too.
+struct BlankFcb {
+    uint8_t drive;
+    char name[11];
+    uint8_t rest[4];
+};
+__attribute__((section(".rodata.exec_fcb"))) const BlankFcb ExecFcb = {
+    0, {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, {0, 0, 0, 0}};
+
+void FillExecParameters(ExecParameters& parameters, const uint8_t* commandTail) {
+    uint16_t segment = OwnSegment();
+    uint16_t fcb = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&ExecFcb));
+    parameters = {0, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(commandTail)), segment,
+                  fcb, segment, fcb, segment};
+}
 
 void BuildCommandTail(const char* tail, uint8_t* commandTail) {
     // Count byte, a blank, the text up to a CR and at most 126 characters
@@ -72,7 +82,7 @@ void BuildCommandTail(const char* tail, uint8_t* commandTail) {
     }
 }
 
-STARTUP_ONLY void DosVectorsStart() {
+void DosVectorsStart() {
     // Before DOS 3.1 the handler cannot answer "fail".
     uint16_t version = DosVersion();
     uint16_t major = version & 0xFF, minor = version >> 8;
@@ -103,17 +113,15 @@ uint16_t DosExecPlain(const char* path, const char* tail, uint16_t& status) {
     status = 0;
     uint8_t commandTail[129];
     BuildCommandTail(tail, commandTail);
-    uint16_t segment = OwnSegment();
-    uint16_t fcb = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&blankFcb));
-    ExecParameters parameters = {0, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(commandTail)), segment,
-                                 fcb, segment, fcb, segment};
+    ExecParameters parameters;
+    FillExecParameters(parameters, commandTail);
     ReleaseStartupCode();
     uint16_t error = DosExecCall(path, &parameters);
     if (error != 0) return error;
     // Read once: some DOS versions clear it.
     DosRegisters regs;
     regs.ax = 0x4D00;
-    DosCall(regs);
+    DosCall(regs);  // no carry result: the status is in AX
     status = regs.ax;
     return 0;
 }

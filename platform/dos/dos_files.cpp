@@ -116,7 +116,7 @@ uint16_t DosSetAttributes(const char* path, uint8_t attributes) {
     return DosCall(regs);
 }
 
-STARTUP_ONLY uint16_t DosTrueName(const char* path, char* out) {
+uint16_t DosTrueName(const char* path, char* out) {
     out[0] = '\0';
     if ((DosVersion() & 0xFF) < 3) return ErrorInvalidFunction;
     DosRegisters regs;
@@ -126,7 +126,7 @@ STARTUP_ONLY uint16_t DosTrueName(const char* path, char* out) {
     return DosCall(regs);
 }
 
-STARTUP_ONLY uint16_t DosDiskFree(uint8_t drive, uint32_t& clusterBytes, uint32_t& freeClusters) {
+uint16_t DosDiskFree(uint8_t drive, uint32_t& clusterBytes, uint32_t& freeClusters) {
     DosRegisters regs;
     regs.ax = 0x3600;
     regs.dx = drive;
@@ -137,14 +137,14 @@ STARTUP_ONLY uint16_t DosDiskFree(uint8_t drive, uint32_t& clusterBytes, uint32_
     return 0;
 }
 
-STARTUP_ONLY uint8_t DosCurrentDrive() {
+uint8_t DosCurrentDrive() {
     DosRegisters regs;
     regs.ax = 0x1900;
-    DosCall(regs);
+    DosCall(regs);  // no carry result: the drive is in AL
     return static_cast<uint8_t>(regs.al + 1);
 }
 
-STARTUP_ONLY uint16_t DosCurrentDirectory(uint8_t drive, char* out) {
+uint16_t DosCurrentDirectory(uint8_t drive, char* out) {
     out[0] = '\0';
     DosRegisters regs;
     regs.ax = 0x4700;
@@ -161,7 +161,7 @@ static void SetTransferArea(DosFindData& data) {
     DosRegisters regs;
     regs.ax = 0x1A00;
     regs.dx = Near(&data);
-    DosCall(regs);
+    DosCall(regs);  // no carry result
 }
 
 uint16_t DosFindFirst(const char* mask, uint8_t attributes, DosFindData& data) {

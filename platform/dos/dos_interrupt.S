@@ -29,12 +29,14 @@ DosInterrupt:
     movw %sp, %di
     movw $11, %cx
     rep movsl
-    /* The call starts with our own flags and the carry clear, whatever the
-     * record says: a service that never touches the carry then reads as a
-     * success, and interrupts stay enabled. */
+    /* The call starts with our own flags and the carry set, whatever the
+     * record says: a service that does nothing (a DOS too old to know it, a
+     * missing driver) leaves it set and so reads as a failure, never as a
+     * success with stale registers. Interrupts stay enabled. The few services
+     * that never touch the carry say so where they are called. */
     pushfl
     popl %eax
-    andl $0xFFFFFFFE, %eax
+    orl $1, %eax
     movw %sp, %bx
     movl %eax, 40(%bx)
     popal

@@ -57,7 +57,11 @@ SECTIONS
         /* What stays while a swapping program's child runs (dos_swap_stub.S);
          * the image behind it is swapped out. Programs that do not swap
          * leave it out. */
+        __swap_stub_start = .;
         *(.swap_stub)
+        __swap_stub_end = .;
+        /* The FCB of EXEC, which the stub's EXEC needs too (dos_exec.cpp). */
+        *(.rodata.exec_fcb)
         . = ALIGN(16);
         __swap_image_start = .;
         KEEP(*(.text.dos_start))
@@ -71,7 +75,7 @@ SECTIONS
         __startup_start = .;
         *(.text.startup .text.startup.*)
         /* Their text; a resident function that shares a literal with them
-         * makes the DOS build refuse the link (DosProgram.cmake). */
+         * makes the DOS build refuse the link (cmake/check_dos_program.py). */
         *(.rodata.startup.* .rodata._GLOBAL__sub_I_*)
         . = ALIGN(4);
         __init_array_start = .;
@@ -126,5 +130,5 @@ ASSERT(__startup_end <= 0x10000, "the start-up code does not fit behind the stac
 /* dos_start.S moves the start-up code upwards before anything else runs; it
  * must not lie where the stack grows yet (interrupts push there). */
 /* The start-up code is gone once the image has been swapped in again. */
-ASSERT(__swap_image_start == 0x100 || DEFINED(__release_startup), "a program that swaps must release its start-up code")
+ASSERT(__swap_stub_end == __swap_stub_start || DEFINED(__release_startup), "a program that swaps must release its start-up code")
 ASSERT(__image_end + 512 <= __stack_top, "the start-up code is too large to move behind the stack")

@@ -94,7 +94,7 @@ void ExitProgram(uint16_t code) {
     __builtin_unreachable();
 }
 
-STARTUP_ONLY uint16_t ArgumentCount() {
+uint16_t ArgumentCount() {
     uint16_t length = TailLength();
     uint16_t count = 0;
     for (uint16_t i = 0; i < length; ++i)
@@ -102,7 +102,7 @@ STARTUP_ONLY uint16_t ArgumentCount() {
     return count;
 }
 
-STARTUP_ONLY void ArgumentAt(uint16_t index, char* out, uint16_t capacity) {
+void ArgumentAt(uint16_t index, char* out, uint16_t capacity) {
     if (capacity == 0) return;
     uint16_t length = TailLength();
     uint16_t count = 0;
@@ -117,7 +117,7 @@ STARTUP_ONLY void ArgumentAt(uint16_t index, char* out, uint16_t capacity) {
     out[n] = '\0';
 }
 
-STARTUP_ONLY void ProgramPath(char* out, uint16_t capacity) {
+void ProgramPath(char* out, uint16_t capacity) {
     if (capacity == 0) return;
     out[0] = '\0';
     uint16_t segment = EnvironmentSegment();
@@ -128,7 +128,7 @@ STARTUP_ONLY void ProgramPath(char* out, uint16_t capacity) {
 
 uint16_t DosVersion() { return versionAtStart; }
 
-STARTUP_ONLY bool GetEnvironment(const char* name, char* out, uint16_t capacity) {
+bool GetEnvironment(const char* name, char* out, uint16_t capacity) {
     if (capacity > 0) out[0] = '\0';
     uint16_t segment = EnvironmentSegment();
     if (segment == 0) return false;

@@ -10,6 +10,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "../sections.h"
+
 // Our own segment (the PSP's).
 inline uint16_t OwnSegment() {
     uint16_t segment;
@@ -19,7 +21,8 @@ inline uint16_t OwnSegment() {
 
 // The registers of an interrupt call, in the order the wrapper keeps them on
 // its stack (PUSHAD, then GS, FS, ES, DS, EFLAGS). DS and ES start as our own
-// segment; EFLAGS is output only (the call starts with the carry clear).
+// segment; EFLAGS is output only (the call starts with the carry set, so that
+// a service that does nothing reads as a failure).
 struct DosRegisters {
     union { uint32_t edi = 0; uint16_t di; };
     union { uint32_t esi = 0; uint16_t si; };
@@ -46,7 +49,10 @@ static_assert(sizeof(DosRegisters) == 44, "the wrapper's stack frame");
 // INT Number with Regs loaded; Regs receives the registers and flags after it.
 extern "C" __attribute__((regparm(0), cdecl)) void DosInterrupt(uint8_t number, DosRegisters* regs);
 
-// INT 21h; returns 0, or the DOS error number in AX when the carry is set. A
+// INT 21h; returns 0, or the DOS error number in AX when the carry is set. For
+// a service that reports nothing in the carry (AH=08h, 19h, 1Ah, 25h, 35h,
+// 4Dh) the carry stays as the wrapper set it: such a caller ignores what this
+// returns and reads its answer from Regs. A
 // call that failed because the critical-error handler answered "fail" (83)
 // returns 19 + the critical error code instead (19 write-protected, 21 drive
 // not ready, ...).
@@ -71,6 +77,11 @@ struct [[gnu::packed]] ExecParameters {
     uint16_t fcb1Offset, fcb1Segment;
     uint16_t fcb2Offset, fcb2Segment;
 };
+static_assert(sizeof(ExecParameters) == 14, "the room SwapParameters has in dos_swap_stub.S");
+
+// Parameters for a child with a copy of our environment, CommandTail (as
+// BuildCommandTail makes it) and blank FCBs.
+void FillExecParameters(ExecParameters& parameters, const uint8_t* commandTail);
 
 // Tail as the child's PSP holds it at 80h: count byte, a blank, at most 126
 // characters of Tail up to a CR or NUL, CR. CommandTail holds 129 bytes.
@@ -121,5 +132,5 @@ void FarMoveWithin(uint16_t segment, uint16_t to, uint16_t from, uint16_t count)
 
 // ---- Start-up of the parts ---------------------------------------------------
 
-void DosVectorsStart();  // takes over INT 24h
-void DosConsoleStart();  // screen, cursor, redirection of handles 0 and 1
+STARTUP_ONLY void DosVectorsStart();  // takes over INT 24h
+STARTUP_ONLY void DosConsoleStart();  // screen, cursor, redirection of handles 0 and 1

@@ -16,7 +16,6 @@ extern char SwapName[81];           // the swap file, with drive and directory
 extern char SwapPath[80];
 extern uint8_t SwapTail[129];
 extern ExecParameters SwapParameters;
-extern uint8_t SwapFcb[16];
 extern uint8_t SwapRestored[32];    // bit N: INT N set back after the child
 __attribute__((regparm(0), cdecl)) uint16_t SwapRun();
 __attribute__((regparm(0), cdecl)) void SwapNoteVectors();
@@ -60,7 +59,7 @@ bool SwapToFile() {
     char* name = SwapName;
     DosRegisters regs;
     regs.ax = 0x1900;
-    DosCall(regs);
+    DosCall(regs);  // no carry result: the drive is in AL
     *name++ = static_cast<char>('A' + regs.al);
     *name++ = ':';
     *name++ = '\\';
@@ -111,10 +110,7 @@ static uint16_t ExecSwapped(const char* path, const char* tail, uint16_t& status
     for (; n + 1u < sizeof SwapPath && path[n] != '\0'; ++n) SwapPath[n] = path[n];
     SwapPath[n] = '\0';
     BuildCommandTail(tail, SwapTail);
-    uint16_t segment = OwnSegment();
-    uint16_t fcb = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(SwapFcb));
-    SwapParameters = {0, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(SwapTail)), segment,
-                      fcb, segment, fcb, segment};
+    FillExecParameters(SwapParameters, SwapTail);
     // "Fail" where DOS knows it; before 3.1 "ignore", and the checksum finds
     // what did not arrive.
     SwapCriticalAnswer = DosCriticalAnswer == 3 ? 3 : 0;

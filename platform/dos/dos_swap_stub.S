@@ -34,18 +34,19 @@
  * new segment is what the program reads as its PSP from then on.
  */
 #include "dos_saved_registers.inc"
+#include "../swap_exit_codes.h"
     .code16
     .section .note.GNU-stack, "", @progbits
 
     .section .swap_stub, "awx", @progbits
     .globl SwapRun, SwapXms
     .globl SwapMedium, SwapHandle, SwapXmsEntry, SwapCriticalAnswer, SwapName
-    .globl SwapPath, SwapTail, SwapParameters, SwapFcb, SwapExecError, SwapExecStatus
+    .globl SwapPath, SwapTail, SwapParameters, SwapExecError, SwapExecStatus
     .globl SwapNoteVectors, SwapRestoreVectors, SwapRestored
 
-/* What the program exits with when it cannot come back (platform.h). */
-    .set ExitNoMemory, 97
-    .set ExitDamaged, 98
+/* What the program exits with when it cannot come back. */
+    .set ExitNoMemory, SWAP_EXIT_NO_MEMORY
+    .set ExitDamaged, SWAP_EXIT_DAMAGED
 
 /* uint16_t SwapRun(), regparm(0) and cdecl. Writes the image out (SwapMedium
  * 1: to the XMS block SwapHandle; 2: to the open file SwapHandle, which is
@@ -514,10 +515,9 @@ moveSourceHandle:   .word 0
 moveSourceOffset:   .word 0, 0
 moveTargetHandle:   .word 0
 moveTargetOffset:   .word 0, 0
+/* Filled by FillExecParameters (dos_exec.cpp), whose blank FCB lies right
+ * behind the stub (dos_program.ld). */
 SwapParameters:     .space 14
-SwapFcb:            .byte 0
-                    .ascii "           "
-                    .space 4
 SwapMedium:         .byte 0
 SwapCriticalAnswer: .byte 0
 SwapPath:           .space 80

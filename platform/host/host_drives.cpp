@@ -22,14 +22,6 @@ struct Drive {
 Drive drives[DriveCount];
 uint8_t currentDrive = 3;
 
-void CopyText(char* out, size_t capacity, const char* text) {
-    if (capacity == 0) return;
-    size_t length = strlen(text);
-    if (length >= capacity) length = capacity - 1;
-    memcpy(out, text, length);
-    out[length] = '\0';
-}
-
 // The canonical form of a drive's host directory. A directory that does not
 // exist is kept as written, so that paths on that drive fail later with 3.
 void CanonicalRoot(const char* value, char* root) {

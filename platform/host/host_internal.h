@@ -5,6 +5,17 @@
 #include <limits.h>
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
+
+// Text into Out of Capacity bytes, cut to Capacity - 1 characters and ended
+// with NUL, as the DOS backend's copies of DOS strings are.
+inline void CopyText(char* out, size_t capacity, const char* text) {
+    if (capacity == 0) return;
+    size_t length = strlen(text);
+    if (length >= capacity) length = capacity - 1;
+    memcpy(out, text, length);
+    out[length] = '\0';
+}
 
 // ---- Drives (host_drives.cpp) ---------------------------------------------
 

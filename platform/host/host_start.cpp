@@ -20,14 +20,6 @@ size_t argumentStart[MaxArguments];
 uint16_t argumentCount = 0;
 uint16_t version = 5;
 
-void CopyCut(char* out, uint16_t capacity, const char* text) {
-    if (capacity == 0) return;
-    size_t length = strlen(text);
-    if (length >= capacity) length = capacity - 1u;
-    memcpy(out, text, length);
-    out[length] = '\0';
-}
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The arguments are copied: a caller's argv need not outlive the call. Each
@@ -117,7 +109,7 @@ uint16_t ArgumentCount() { return argumentCount; }
 void ArgumentAt(uint16_t index, char* out, uint16_t capacity) {
     if (capacity == 0) return;
     out[0] = '\0';
-    if (index >= 1 && index <= argumentCount) CopyCut(out, capacity, argumentText + argumentStart[index - 1]);
+    if (index >= 1 && index <= argumentCount) CopyText(out, capacity, argumentText + argumentStart[index - 1]);
 }
 
 void ProgramPath(char* out, uint16_t capacity) {
@@ -130,7 +122,7 @@ void ProgramPath(char* out, uint16_t capacity) {
     if (length <= 0) return;
     executable[length] = '\0';
     char dosPath[PATH_MAX];
-    if (DosPathFromHost(executable, dosPath, sizeof dosPath)) CopyCut(out, capacity, dosPath);
+    if (DosPathFromHost(executable, dosPath, sizeof dosPath)) CopyText(out, capacity, dosPath);
 }
 
 uint16_t DosVersion() { return version; }
@@ -140,6 +132,6 @@ bool GetEnvironment(const char* name, char* out, uint16_t capacity) {
     const char* value = getenv(name);
     if (capacity > 0) out[0] = '\0';
     if (value == nullptr) return false;
-    CopyCut(out, capacity, value);
+    CopyText(out, capacity, value);
     return true;
 }

@@ -8,7 +8,9 @@ import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "lib"))
 import bridge_cases  # noqa: E402
-import dosbox  # noqa: E402
+import build_paths  # noqa: E402
+import dos_batch  # noqa: E402
+import dos_engine  # noqa: E402
 import session  # noqa: E402
 
 WINDOW = range(3, 22)  # rows 4 to 22, counted from 0
@@ -20,7 +22,7 @@ class DosSpine(bridge_cases.SpineCases, unittest.TestCase):
     def test_screen_outside_the_window_is_kept(self):
         # B800h on a colour card, B000h on a monochrome one (Hercules).
         machines = ["svga_s3"]
-        if dosbox.engine() == "dosbox":
+        if dos_engine.engine() == "dosbox":
             machines.append("hercules")  # QEMU emulates no monochrome adapter
         for machine in machines:
             with self.subTest(machine=machine):
@@ -28,7 +30,7 @@ class DosSpine(bridge_cases.SpineCases, unittest.TestCase):
 
     def check_screen_kept(self, machine):
         tree = bridge_cases.simple_tree(self)
-        shutil.copyfile(dosbox.dos_program("SCRDUMP.EXE"), tree.path("_SCRDUMP.EXE"))
+        shutil.copyfile(build_paths.dos_program("SCRDUMP.EXE"), tree.path("_SCRDUMP.EXE"))
         # 25 full rows of known text, the last without a line end so nothing scrolls.
         rows = [f"Row {n:02d} " + chr(ord("A") + n) * 60 for n in range(1, 26)]
         tree.write("_FILL.TXT", "\r\n".join(rows).encode("ascii"))
@@ -41,14 +43,14 @@ class DosSpine(bridge_cases.SpineCases, unittest.TestCase):
         after = tree.read("_AFTER.BIN")
         self.assertEqual(len(before), 4000)
         self.assertEqual(len(after), 4000)
-        self.assertEqual(dosbox.screen_text(before)[0].rstrip(), rows[0], "the screen was filled")
+        self.assertEqual(dos_batch.screen_text(before)[0].rstrip(), rows[0], "the screen was filled")
 
         def row(dump, n):
             return dump[n * 160:(n + 1) * 160]
         for n in list(range(0, 3)) + list(range(22, 25)):
             self.assertEqual(row(after, n), row(before, n),
                              f"row {n + 1} (characters and attributes) changed by the run")
-        text = dosbox.screen_text(after)
+        text = dos_batch.screen_text(after)
         # The entries are written over the restored screen, from column 1 on.
         inside = [text[n] for n in WINDOW]
         for entry in (f"Quorvix {session.VERSION} terminated. Errorlevel: 0", "Mailer session batch #1 terminated."):
@@ -58,7 +60,7 @@ class DosSpine(bridge_cases.SpineCases, unittest.TestCase):
         entries = (f"Quorvix {session.VERSION} terminated.", "Mailer session batch #1 terminated.")
         for n in WINDOW:
             if not text[n].startswith(entries):
-                self.assertEqual(text[n], dosbox.screen_text(before)[n], f"row {n + 1} not restored")
+                self.assertEqual(text[n], dos_batch.screen_text(before)[n], f"row {n + 1} not restored")
 
 
 if __name__ == "__main__":

@@ -13,10 +13,12 @@ import tempfile
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "lib"))
-import dosbox  # noqa: E402
+import build_paths  # noqa: E402
+import dos_batch  # noqa: E402
+import dos_engine  # noqa: E402
 
-PROBE = dosbox.dos_program("DOSPROBE.EXE")
-FREEDOS = dosbox.engine() == "freedos"
+PROBE = build_paths.dos_program("DOSPROBE.EXE")
+FREEDOS = dos_engine.engine() == "freedos"
 
 
 def mz_paragraphs(exe):
@@ -45,9 +47,9 @@ class ProbeCase(unittest.TestCase):
 
     def run_lines(self, lines, **kwargs):
         """Runs Lines; returns (errorlevel, the lines of OUT.TXT)."""
-        result = dosbox.run(self.drive, lines, timeout=40, **kwargs)
-        self.assertFalse(result.timed_out, dosbox.engine() + " hung")
-        out = dosbox.find_case_insensitive(self.drive, "OUT.TXT")
+        result = dos_engine.run(self.drive, lines, timeout=40, **kwargs)
+        self.assertFalse(result.timed_out, dos_engine.engine() + " hung")
+        out = dos_batch.find_case_insensitive(self.drive, "OUT.TXT")
         text = out.read_bytes().decode("cp437") if out else ""
         return result.errorlevel, text.split("\r\n")[:-1] if text.endswith("\r\n") else text.split("\r\n")
 
@@ -185,7 +187,7 @@ class FileTest(ProbeCase):
             "del NEW\\DEEP\\B.TXT: err=0", "rd NEW\\DEEP: err=0", "rd NEW: err=0",
             "attr NEW: err=2 attr=00",
         ])
-        self.assertIsNone(dosbox.find_case_insensitive(self.drive, "NEW"))
+        self.assertIsNone(dos_batch.find_case_insensitive(self.drive, "NEW"))
 
     def test_find_with_masks_and_attributes(self):
         for name in ("A.TXT", "B.TXT", "AB.DAT", "SUB/X.TXT"):
@@ -241,6 +243,12 @@ class ExecTest(ProbeCase):
             "vector=ours", "vector=other", "vector=ours",
         ])
 
+    def test_a_service_that_does_nothing_reads_as_a_failure(self):
+        # The interrupt wrapper presets the carry; DOS services clear it on success.
+        level, out = self.probe("nothing")
+        self.assertEqual(level, 0)
+        self.assertEqual(out, ["nothing=failed"])
+
     def test_long_tails_are_cut_to_126_characters_and_at_cr(self):
         letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ" * 6
         _, out = self.probe("execlong,DOSPROBE.EXE,125,tail,exit",
@@ -272,7 +280,7 @@ class ConsoleTest(ProbeCase):
     def screen(self):
         dump = (self.drive / "S.BIN").read_bytes()
         self.assertEqual(len(dump), 4000)
-        return dump, dosbox.screen_text(dump)
+        return dump, dos_batch.screen_text(dump)
 
     def test_window_wrap_scroll_and_controls(self):
         row = "#" * 79

@@ -1,18 +1,16 @@
 """What the bridge leaves HydraCom on DOS: the memory it keeps while
 HydraCom runs, swapped out or not, and that it runs nothing of what it gave
 away (its start-up code, platform/sections.h), which the DOS build also checks
-when it links."""
+when it links (tests/e2e/test_dos_program_check.py)."""
 
 import pathlib
 import shutil
-import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "lib"))
 import bridge_cases  # noqa: E402
-import dosbox  # noqa: E402
+import dos_engine  # noqa: E402
 import session  # noqa: E402
 
 # The most the HydraCom stand-in may see less when the bridge starts it than
@@ -50,7 +48,7 @@ class MemoryLeftToHydraCom(unittest.TestCase):
                 tree.write("XP\\BATCH1.LST", ["; nothing to send"])
                 tree.write("XP\\HYDSCEN.TXT", ["memory C:\\_MEM.TXT"])
                 # The same command tail both times: only the bridge in between differs.
-                result = dosbox.run(tree.root, [
+                result = dos_engine.run(tree.root, [
                     "cd \\XP",
                     f"HYDRACOM.EXE {session.tail(send='')} > NUL",
                     "copy C:\\_MEM.TXT C:\\_DIRECT.TXT > NUL",
@@ -59,7 +57,7 @@ class MemoryLeftToHydraCom(unittest.TestCase):
                     "copy C:\\_MEM.TXT C:\\_BRIDGE.TXT > NUL",
                     "cd \\",
                 ], xms=xms)
-                self.assertFalse(result.timed_out, dosbox.engine() + " hung")
+                self.assertFalse(result.timed_out, dos_engine.engine() + " hung")
                 cost = self.free_block(tree, "_DIRECT.TXT") - self.free_block(tree, "_BRIDGE.TXT")
                 self.assertGreater(cost, least, "the bridge cannot cost less than its stack")
                 self.assertLessEqual(cost, most, f"the bridge keeps {cost} bytes from HydraCom")
@@ -79,54 +77,6 @@ class PoisonedSessions(bridge_cases.SessionCases, unittest.TestCase):
         if b"poison" not in scenario:
             tree.write("XP\\HYDSCEN.TXT", scenario + b"poison\r\n")
         return super().run_batches(tree, batches, **options)
-
-
-class ResidentReferenceCheck(unittest.TestCase):
-    """The DOS build refuses a program that releases its start-up code and
-    still refers to it from code that runs later; the check runs on a small
-    program linked here as the build links ours."""
-
-    PROGRAM = """
-#include "sections.h"
-RELEASES_STARTUP_CODE;
-volatile int result;
-extern "C" STARTUP_ONLY void DosRuntimeStart() {}
-__attribute__((noinline)) STARTUP_ONLY int Prepare() { return result = 1; }
-__attribute__((noinline)) int AfterTheRun() { return result = %s; }
-void ProgramMain() { Prepare(); AfterTheRun(); }
-"""
-
-    def setUp(self):
-        for tool in ("g++", "ld", "cmake", "readelf", "nm"):
-            if shutil.which(tool) is None:
-                self.skipTest(f"{tool} is missing")
-        self.work = pathlib.Path(tempfile.mkdtemp(prefix="resident-"))
-        self.addCleanup(shutil.rmtree, self.work, True)
-
-    def check(self, later):
-        source = session.source_dir()
-        (self.work / "program.cpp").write_text(self.PROGRAM % later)
-        # The DOS build's own compile and link flags, as CMake wrote them down.
-        flags, link_flags = ([f for f in (dosbox.build_dir() / "dos" / name).read_text().split("\n") if f]
-                             for name in ("cxx-flags.txt", "ld-flags.txt"))
-        flags += [f"-I{source}", f"-I{source / 'platform'}", "-c"]
-        for name, path in (("program.o", self.work / "program.cpp"),
-                           ("start.o", source / "platform" / "dos" / "dos_start.S")):
-            subprocess.run(["g++", *flags, str(path), "-o", str(self.work / name)], check=True)
-        elf = self.work / "program.elf"
-        subprocess.run(["ld", "-m", "elf_i386", "--defsym=__stack_size=4096",
-                        "-T", str(source / "platform" / "dos" / "dos_program.ld"), *link_flags,
-                        str(self.work / "program.o"), str(self.work / "start.o"), "-o", str(elf)],
-                       check=True)
-        return subprocess.run(["cmake", f"-DELF={elf}", "-DREADELF=readelf", "-DNM=nm", "-P",
-                               str(source / "cmake" / "DosProgram.cmake")],
-                              capture_output=True, text=True)
-
-    def test_only_program_main_may_call_start_up_code(self):
-        self.assertEqual(self.check("2").returncode, 0)
-        refused = self.check("Prepare()")
-        self.assertNotEqual(refused.returncode, 0)
-        self.assertIn("AfterTheRun() refers to Prepare()", " ".join(refused.stderr.split()))
 
 
 if __name__ == "__main__":

@@ -11,7 +11,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "lib"))
-import dosbox  # noqa: E402
+import dos_batch  # noqa: E402
 from dos_install import INSTALL, SCRDUMP, Run  # noqa: E402
 import install_cases as cases  # noqa: E402
 from parallel import run_all  # noqa: E402
@@ -74,8 +74,8 @@ class DosInstaller(unittest.TestCase):
         run = Run(case, self.root)
         shutil.copy(SCRDUMP, self.root / "SCRDUMP.EXE")
         run.install(["\\SCRDUMP \\SCREEN.BIN"])
-        cells = dosbox.find_case_insensitive(self.root, "SCREEN.BIN").read_bytes()
-        rows = [row.rstrip() for row in dosbox.screen_text(cells)]
+        cells = dos_batch.find_case_insensitive(self.root, "SCREEN.BIN").read_bytes()
+        rows = [row.rstrip() for row in dos_batch.screen_text(cells)]
         attributes = [cells[r * 160 + 1:(r + 1) * 160:2] for r in range(25)]
         title = cases.TITLE
         self.assertEqual(rows[0], title)

@@ -10,6 +10,7 @@ import unittest
 import zipfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "lib"))
+import dos_engine  # noqa: E402
 import dosbox  # noqa: E402
 from build_paths import build_dir  # noqa: E402
 from dos_install import install_lines, read_output  # noqa: E402
@@ -30,7 +31,7 @@ class ArchiveInstall(unittest.TestCase):
             bridge = archive.read("QUORVIX.EXE")
         (root / "DIST" / "XP-FM.EXE").write_bytes(cases.DIST_MAILER)
         (root / "ANSWERS.TXT").write_bytes(b"y")
-        result = dosbox.run(root, install_lines(cases.XP, "DIST") + ["cd \\XP", "QUORVIX ? > \\BANNER.TXT", "cd \\"])
+        result = dos_engine.run(root, install_lines(cases.XP, "DIST") + ["cd \\XP", "QUORVIX ? > \\BANNER.TXT", "cd \\"])
         self.assertEqual(cases.screen_lines(read_output(root)),
                          cases.screen_lines(cases.found("C:\\XP\\") + cases.confirm("C:\\XP\\") + cases.COMPLETE))
         self.assertEqual(result.errorlevel, 0)

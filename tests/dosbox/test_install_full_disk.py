@@ -18,6 +18,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "lib"))
+import dos_engine  # noqa: E402
 import dosbox  # noqa: E402
 from dos_install import INSTALL, floppy_tree, install_onto_floppy, revive_line, write_yes  # noqa: E402
 import fat_image  # noqa: E402
@@ -85,7 +86,7 @@ class FullDisk(unittest.TestCase):
         self.assertEqual(floppy.free_bytes(), 0)
         drive_c = floppy.directory / "c"
         write_yes(drive_c)
-        dosbox.run(drive_c, ["A:", "cd \\XP", revive_line(), "C:"], drives={"A": ("image", floppy.image)})
+        dos_engine.run(drive_c, ["A:", "cd \\XP", revive_line(), "C:"], drives={"A": ("image", floppy.image)})
         self.assertEqual(cases.readable(floppy_tree(floppy)),
                          cases.readable(dict(before, **{"XP/REVIVE.BAT": cases.REVIVE})))
 
@@ -112,7 +113,7 @@ class FullDisk(unittest.TestCase):
         before, result, output, after = self.install(floppy)
         # The refused rename: DOSBox reports each one as 2, FreeDOS a full
         # disk as 28 (MS-DOS: 5).
-        code = {"dosbox": 2, "freedos": 28}[dosbox.engine()]
+        code = {"dosbox": 2, "freedos": 28}[dos_engine.engine()]
         self.assertEqual(cases.screen_lines(output), cases.screen_lines(screen(cases.COPYING + cases.text(
             "Deactivated Quorvix found ...  ",
             f"Error: moving A:\\XP\\XP-FM.SAV to A:\\XP\\QUORVIX.OLD\\XP-FM.SAV (DOS error {code}).",

@@ -14,6 +14,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "lib"))
 import bridge_cases  # noqa: E402
 import session  # noqa: E402
 from bridge_cases import LOG, simple_tree  # noqa: E402
+from parallel import run_all  # noqa: E402
 from session import batch1, batch2, tail  # noqa: E402
 
 SWAP_FILE = "XP\\QVX~SWAP.$$$"
@@ -112,15 +113,21 @@ class SwapTroubles(bridge_cases.Base, unittest.TestCase):
         # gives back at its end: whether the run comes back to the batch
         # depends on that, and the disk tells the rest.
         shell_survives = session.system(self.form) == "dosbox"
+        trees = {}
         for xms in (False, True):
+            trees[xms] = simple_tree(self)
+            trees[xms].write("XP\\HYDSCEN.TXT", [RECEIVED, "hog", "signal 3"])
+        # Where the shell cannot go on, each run waits for its timeout: both
+        # at once, and no longer than a run that works takes many times over.
+        runs = run_all([lambda xms=xms: self.mailer.run(trees[xms], [batch1()], xms=xms,
+                                                        timeout=120 if shell_survives else 12)
+                        for xms in (False, True)])
+        for xms, results in zip((False, True), runs):
             with self.subTest(xms=xms):
-                tree = simple_tree(self)
-                tree.write("XP\\HYDSCEN.TXT", [RECEIVED, "hog", "signal 3"])
+                tree = trees[xms]
                 if shell_survives:
-                    results = self.run_batches(tree, [batch1()], xms=xms)
                     self.assertExitCodes(results, [97])
                 else:
-                    results = self.mailer.run(tree, [batch1()], xms=xms, timeout=20)
                     self.assertIn(results[0].exit_code, (None, 97))
                 self.assertIn("Error: no memory to load Quorvix back after HydraCom: a program that\r\n"
                               "HydraCom started stays resident. The received files are kept in HYDTEMP.\r\n", results[0].console)

@@ -6,11 +6,13 @@ of the same shape (name, env, cwd, answers, before)."""
 import pathlib
 import shutil
 
-import dosbox
+import dos_engine
 import install_cases as cases
+from build_paths import dos_program
+from dos_batch import find_case_insensitive
 
-INSTALL = dosbox.dos_program("INSTALL.EXE")
-SCRDUMP = dosbox.dos_program("SCRDUMP.EXE")
+INSTALL = dos_program("INSTALL.EXE")
+SCRDUMP = dos_program("SCRDUMP.EXE")
 
 
 def dos_path(relative):
@@ -29,7 +31,7 @@ def install_lines(env, cwd):
 
 def read_output(drive_c):
     """OUT.TXT as text, None when the run wrote none."""
-    out = dosbox.find_case_insensitive(drive_c, "OUT.TXT")
+    out = find_case_insensitive(drive_c, "OUT.TXT")
     return out.read_bytes().decode("cp437") if out else None
 
 
@@ -45,7 +47,7 @@ class Run:
         (root / "ANSWERS.TXT").write_bytes(case.answers)
 
     def install(self, extra_lines=()):
-        result = dosbox.run(self.root, install_lines(self.case.env, self.case.cwd) + list(extra_lines))
+        result = dos_engine.run(self.root, install_lines(self.case.env, self.case.cwd) + list(extra_lines))
         self.output = read_output(self.root)
         self.errorlevel = result.errorlevel
         self.after = cases.snapshot(self.root, self.skip)
@@ -55,7 +57,7 @@ class Run:
         """Runs Script (revive.bat) in C:\\Cwd (after Before_lines there); the
         tree afterwards."""
         write_yes(self.root)
-        dosbox.run(self.root, ["cd " + dos_path(cwd)] + list(before_lines)
+        dos_engine.run(self.root, ["cd " + dos_path(cwd)] + list(before_lines)
                    + [revive_line(script) + " > \\REVIVE.OUT", "cd \\"])
         return cases.snapshot(self.root, self.skip)
 
@@ -66,7 +68,7 @@ def install_onto_floppy(drive_c, floppy):
     cases.lay_out(drive_c, {name: data for name, data in cases.BASE_TREE.items() if name.startswith("DIST/")})
     shutil.copy(INSTALL, pathlib.Path(drive_c) / "DIST" / "INSTALL.EXE")
     (pathlib.Path(drive_c) / "ANSWERS.TXT").write_bytes(b"y")
-    result = dosbox.run(drive_c, install_lines({"XP": "a:\\xp"}, "DIST"), drives={"A": ("image", floppy.image)})
+    result = dos_engine.run(drive_c, install_lines({"XP": "a:\\xp"}, "DIST"), drives={"A": ("image", floppy.image)})
     return result, read_output(drive_c)
 
 

@@ -1,5 +1,5 @@
 """Runs DOS programs on FreeDOS, booted headless in QEMU, for the end-to-end
-tests: the second DOS engine beside DOSBox (dosbox.run() comes here when
+tests: the second DOS engine beside DOSBox (dos_engine.run() comes here when
 QUORVIX_DOS_ENGINE=freedos).
 
 FreeDOS cannot mount host directories, so every drive becomes a disk image
@@ -9,22 +9,29 @@ before the run and back into the directory after it, and a floppy image
 drive B:, which leaves A: to the tests as under DOSBox; the BIOS starts the
 C: disk, whose boot code starts the boot floppy's boot sector from drive B:.
 
-Every run has its own directory with copies of all images, so runs can go on
-in parallel.
+A run is kept as close to a bare boot as the tests allow: the kernel does
+not wait for F5/F8 (SWITCHES=/N), only the drives the test names are there
+(A: only for a test's floppy image), every image is made once where QEMU
+uses it, and the boot floppies (one for each CONFIG.SYS a test needs) are
+made once a process and shared read-only by its runs.
+
+Every run has its own directory with its own disk images, so runs can go on
+in parallel, one a core (core_slots.py).
 """
 
-import contextlib
-import fcntl
+import atexit
 import os
 import pathlib
 import shutil
 import subprocess
 import tempfile
+import threading
 import time
 
-import dosbox
-from fat_image import MKFS, mtools
+import core_slots
+import dos_batch
 from build_paths import source_dir
+from fat_image import MKFS, mtools
 
 QEMU = shutil.which("qemu-system-i386") or "/usr/bin/qemu-system-i386"
 
@@ -56,8 +63,8 @@ EXIT_COM = bytes([0xB0, EXIT_CODE, 0xE6, 0xF4, 0xCD, 0x20])
 BOOTED_COM = bytes([0xB0, ord("B"), 0xE6, 0xE9, 0xCD, 0x20])
 
 # Seconds a boot may take before the run is tried once more; a boot takes
-# about 3 s, more when many instances run at once.
-BOOT_LIMIT = 45
+# about 1 s, more when many instances run at once.
+BOOT_LIMIT = 30
 
 # The floppy's boot sector takes the BIOS drive from byte 24h of its BPB
 # and passes it on to the kernel, which makes that drive the boot drive.
@@ -83,7 +90,8 @@ def missing_reason():
 
 
 def config_sys(xms, version=None):
-    lines = ["FILES=30", "BUFFERS=20"]
+    # /N: no pause for F5/F8 (interactive start-up), which costs 1.7 s a boot.
+    lines = ["SWITCHES=/N", "FILES=30", "BUFFERS=20"]
     if version:
         lines.append("VERSION=" + version)
     if xms:
@@ -99,6 +107,8 @@ AUTOEXEC = ["@echo off", "B:\\_BOOTED.COM", "C:", "cd \\", "call _RUN.BAT", "B:\
 
 
 def make_boot_floppy(path, xms, version=None):
+    """A copy of the FreeDOS floppy that boots from drive B: with our
+    CONFIG.SYS and AUTOEXEC.BAT."""
     shutil.copyfile(boot_image(), path)
     os.chmod(path, 0o644)
     with open(path, "r+b") as floppy:
@@ -106,12 +116,33 @@ def make_boot_floppy(path, xms, version=None):
         floppy.write(bytes([1]))
     files = path.parent / "bootfiles"
     files.mkdir()
-    dosbox.write_dos_text(files / "CONFIG.SYS", config_sys(xms, version))
-    dosbox.write_dos_text(files / "AUTOEXEC.BAT", AUTOEXEC)
+    dos_batch.write_dos_text(files / "CONFIG.SYS", config_sys(xms, version))
+    dos_batch.write_dos_text(files / "AUTOEXEC.BAT", AUTOEXEC)
     (files / "_EXIT.COM").write_bytes(EXIT_COM)
     (files / "_BOOTED.COM").write_bytes(BOOTED_COM)
     mtools("mcopy", "-o", "-i", str(path), *[str(p) for p in sorted(files.iterdir())], "::")
     shutil.rmtree(files)
+
+
+_floppies = {}
+_floppies_lock = threading.Lock()
+_floppy_directory = None
+
+
+def boot_floppy(xms, version=None):
+    """The boot floppy of this process for (Xms, Version), made on first
+    use; QEMU opens it read-only, so that all runs share it."""
+    global _floppy_directory
+    with _floppies_lock:
+        key = (bool(xms), version)
+        if key not in _floppies:
+            if _floppy_directory is None:
+                _floppy_directory = pathlib.Path(tempfile.mkdtemp(prefix="freedos-boot-"))
+                atexit.register(shutil.rmtree, _floppy_directory, True)
+            path = _floppy_directory / f"BOOT{len(_floppies)}.IMG"
+            make_boot_floppy(path, xms, version)
+            _floppies[key] = path
+        return _floppies[key]
 
 
 def chs(lba):
@@ -208,11 +239,16 @@ def layout(drive_c, drives):
     return disks, floppy
 
 
-def qemu_args(work, disks, floppy_path):
-    # The clock runs in local time, as DOSBox's does.
-    args = [QEMU, "-display", "none", "-m", "16", "-no-reboot", "-boot", "c", "-rtc", "base=localtime",
-            "-drive", f"file={floppy_path},if=floppy,index=0,format=raw",
-            "-drive", f"file={work / 'BOOT.IMG'},if=floppy,index=1,format=raw"]
+def qemu_args(work, disks, floppy_path, boot_path):
+    """QEMU's command line: Floppy_path (None: no floppy in A:), the boot
+    floppy Boot_path in B: and the hard disks of Disks from Work."""
+    # The clock runs in local time, as DOSBox's does. An ISA machine: DOS
+    # needs no PCI, and its BIOS starts a fifth of a second sooner.
+    args = [QEMU, "-machine", "isapc", "-display", "none", "-m", "16", "-no-reboot", "-boot", "c",
+            "-rtc", "base=localtime"]
+    if floppy_path is not None:
+        args += ["-drive", f"file={floppy_path},if=floppy,index=0,format=raw"]
+    args += ["-drive", f"file={boot_path},if=floppy,index=1,format=raw,readonly=on"]
     for index, (letter, _) in enumerate(disks):
         args += ["-drive", f"file={work / (letter + '.IMG')},if=ide,index={index},format=raw"]
     args += ["-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
@@ -220,30 +256,6 @@ def qemu_args(work, disks, floppy_path):
              "-device", "isa-debugcon,iobase=0xe9,chardev=booted",
              "-monitor", "none", "-serial", "none", "-parallel", "none"]
     return args
-
-
-@contextlib.contextmanager
-def qemu_slot():
-    """Holds one of as many slots as this process may use cores, shared by
-    all test processes of the machine: QEMU keeps a core busy even while DOS
-    waits, and more instances than cores make boots stall."""
-    slots = pathlib.Path(tempfile.gettempdir()) / f"quorvix-qemu-slots-{os.getuid()}"
-    slots.mkdir(exist_ok=True)
-    count = len(os.sched_getaffinity(0))
-    while True:
-        for n in range(count):
-            handle = open(slots / f"{n}.lock", "w")
-            try:
-                fcntl.flock(handle, fcntl.LOCK_EX | fcntl.LOCK_NB)
-            except BlockingIOError:
-                handle.close()
-                continue
-            try:
-                yield
-            finally:
-                handle.close()
-            return
-        time.sleep(0.1)
 
 
 def boot_and_run(args, work, timeout):
@@ -272,9 +284,19 @@ def boot_and_run(args, work, timeout):
     return status == EXIT_STATUS, stalled, out_path.read_bytes(), err_path.read_bytes()
 
 
+def make_images(work, disks, floppy):
+    """The run's images in Work: a hard disk for each of Disks, A.IMG from
+    the floppy image Floppy when there is one."""
+    for letter, directory in disks:
+        make_disk(work / (letter + ".IMG"), directory)
+    if floppy is not None:
+        shutil.copyfile(floppy, work / "A.IMG")
+    return work / "A.IMG" if floppy is not None else None
+
+
 def run(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machine=None, xms=False,
         version=None):
-    """dosbox.run() on FreeDOS: the same drives, batch and Result."""
+    """dosbox.run() on FreeDOS: the same drives, batch and dos_batch.Result."""
     if extra_mounts:
         raise ValueError("FreeDOS runs take no DOSBox mount commands")
     if machine not in (None, "svga_s3"):
@@ -286,37 +308,24 @@ def run(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machine=None
     disks, floppy = layout(drive_c, drives)
     work = pathlib.Path(tempfile.mkdtemp(prefix="freedos-"))
     try:
-        errfile = drive_c / dosbox.ERRORLEVEL_FILE
-        errfile.unlink(missing_ok=True)
-        dosbox.write_dos_text(drive_c / "_TEST.BAT",
-                              ["@echo off"] + list(lines) + dosbox.errorlevel_lines("C:\\" + dosbox.ERRORLEVEL_FILE))
-        dosbox.write_dos_text(drive_c / "_RUN.BAT", ["@echo off", "call _TEST.BAT"])
+        dos_batch.write_batches(drive_c, lines)
         names = {letter: host_names(directory) for letter, directory in disks}
-        pristine = work / "pristine"
-        pristine.mkdir()
-        make_boot_floppy(pristine / "BOOT.IMG", xms, version)
-        for letter, directory in disks:
-            make_disk(pristine / (letter + ".IMG"), directory)
-        if floppy is not None:
-            shutil.copyfile(floppy, pristine / "A.IMG")
-        else:
-            subprocess.run([MKFS, "-C", "-F", "12", str(pristine / "A.IMG"), "360"], check=True,
-                           capture_output=True)
-        for name in ("_TEST.BAT", "_RUN.BAT"):
-            (drive_c / name).unlink()
+        boot = boot_floppy(xms, version)
         finished = False
         out = err = b""
         for attempt in range(2):
-            for image in pristine.iterdir():
-                subprocess.run(["cp", "--sparse=always", str(image), str(work / image.name)], check=True)
-            with qemu_slot():
-                finished, stalled, out, err = boot_and_run(qemu_args(work, disks, work / "A.IMG"), work, timeout)
+            # A retry starts from the same drives: the host directories are
+            # copied back only after the last attempt.
+            floppy_path = make_images(work, disks, floppy)
+            with core_slots.slot():
+                finished, stalled, out, err = boot_and_run(qemu_args(work, disks, floppy_path, boot),
+                                                           work, timeout)
             if not stalled:
                 break
         for letter, directory in disks:
             copy_out(work / (letter + ".IMG"), directory, names[letter])
         if floppy is not None:
             shutil.copyfile(work / "A.IMG", floppy)
-        return dosbox.Result(dosbox.take_errorlevel(drive_c), out, err, not finished)
+        return dos_batch.Result(dos_batch.take_errorlevel(drive_c), out, err, not finished)
     finally:
         shutil.rmtree(work, ignore_errors=True)

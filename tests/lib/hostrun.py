@@ -9,12 +9,7 @@ variable of the developer's shell (QUORVIX, say) never leaks into a test.
 import os
 import subprocess
 
-from build_paths import build_dir  # noqa: F401 (tests import it from here too)
-
-
-def host_program(name):
-    """Path of a host executable of the build, e.g. host_program("quorvix")."""
-    return build_dir() / "host" / name
+from build_paths import build_dir, host_program  # noqa: F401 (tests import them from here too)
 
 
 class Result:

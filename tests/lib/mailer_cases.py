@@ -13,6 +13,7 @@ h sent): CrossPoint must conclude the same from both.
 import os
 import shutil
 
+import dos_engine
 import dosbox
 import hostrun
 import session
@@ -158,7 +159,7 @@ def run_mailer(form, tree, timeout=300):
         result = hostrun.run(tree.root, tree.path("XP"), tree.path("XP\\MAILSTAN.EXE"),
                              ["SESSION.TXT", "RESULT.TXT"], timeout=timeout)
         return result.exit_code, result.console + result.stderr.decode("cp437")
-    run = dosbox.run(tree.root, ["cd \\XP", "C:\\XP\\MAILSTAN.EXE SESSION.TXT RESULT.TXT > C:\\_OUT.TXT", "cd \\"],
+    run = dos_engine.run(tree.root, ["cd \\XP", "C:\\XP\\MAILSTAN.EXE SESSION.TXT RESULT.TXT > C:\\_OUT.TXT", "cd \\"],
                      timeout=timeout)
     console = tree.read("_OUT.TXT") or b""
     tree.path("_OUT.TXT").unlink(missing_ok=True)

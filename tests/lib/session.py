@@ -6,7 +6,7 @@ as QUORVIX.EXE and the HydraCom stand-in as HYDRACOM.EXE. A Mailer starts the
 bridge there as CrossPoint's Fido mailer does: batch #1 ("s"), then batch #2
 ("r"), each with Zmodem options and an "@" list, in C:\\XP. The host form runs
 the host build directly; the DOS form runs the DOS build in headless DOSBox
-or on FreeDOS (dosbox.engine()), both batches in one DOS session.
+or on FreeDOS (dos_engine.engine()), both batches in one DOS session.
 """
 
 import os
@@ -15,9 +15,10 @@ import re
 import shutil
 import tempfile
 
-import dosbox
+import dos_batch
+import dos_engine
 import hostrun
-from build_paths import build_dir, source_dir  # noqa: F401 (tests take them from here too)
+from build_paths import build_dir, dos_program, source_dir, version  # noqa: F401 (tests take them from here too)
 
 FORMS = ("host", "dos")
 
@@ -30,28 +31,21 @@ T = "{T}"
 FIXTURES = source_dir() / "tests" / "fixtures" / "bridge"
 
 
-def _version_of_build(name):
-    """A text the build's generated version.h defines (QUORVIX_VERSION, ...)."""
-    header = (build_dir() / "generated" / "version.h").read_text()
-    return re.search(r'#define ' + name + r' "([^"]*)"', header).group(1)
-
-
-# The version and release date the programs show, as the build has them.
-VERSION = _version_of_build("QUORVIX_VERSION")
-RELEASED = _version_of_build("QUORVIX_RELEASED")
+# The version and release date the programs show.
+VERSION, RELEASED = version()
 
 
 def system(form):
     """What runs the programs of Form: "host", or the DOS engine ("dosbox",
     "freedos"), for the few results in which these really differ."""
-    return "host" if form == "host" else dosbox.engine()
+    return "host" if form == "host" else dos_engine.engine()
 
 
 def programs(form):
     """(bridge, HydraCom stand-in) of the build for Form."""
     if form == "host":
         return hostrun.host_program("quorvix"), hostrun.host_program("hydracom-standin")
-    return dosbox.dos_program("QUORVIX.EXE"), dosbox.dos_program("HYDSTAND.EXE")
+    return dos_program("QUORVIX.EXE"), dos_program("HYDSTAND.EXE")
 
 
 def dos_lines(lines):
@@ -79,7 +73,7 @@ class Tree:
             name = name[2:]
         here = self.root
         for part in [p for p in name.split("\\") if p]:
-            found = dosbox.find_case_insensitive(here, part)
+            found = dos_batch.find_case_insensitive(here, part)
             here = found if found is not None else here / part
         return here
 
@@ -183,7 +177,7 @@ class Mailer:
         and Redirect sends the console to a file so that it can be returned;
         without it the screen alone shows it. Drives maps further drive letters
         to host directories ({"D": path}; on DOS also ("image", path), see
-        dosbox.run). Machine picks DOSBox's video card and Xms gives DOS an
+        dos_engine.run). Machine picks DOSBox's video card and Xms gives DOS an
         XMS driver (DOS only). Returns a BatchResult a batch."""
         if self.form == "host":
             return self._run_host(tree, batches, env, cwd, drives)
@@ -210,9 +204,9 @@ class Mailer:
             if redirect:
                 command += f" > C:\\_OUT{n}.TXT"
             lines.append(command)
-            lines += dosbox.errorlevel_lines(f"C:\\_EL{n}.TXT", f"_q{n}e")
+            lines += dos_batch.errorlevel_lines(f"C:\\_EL{n}.TXT")
         lines += list(after) + ["cd \\"]
-        run = dosbox.run(tree.root, lines, timeout=timeout, drives=drives, machine=machine, xms=xms)
+        run = dos_engine.run(tree.root, lines, timeout=timeout, drives=drives, machine=machine, xms=xms)
         results = []
         for n in range(1, len(batches) + 1):
             level = tree.path(f"_EL{n}.TXT")
@@ -229,7 +223,7 @@ class Mailer:
             results.append(BatchResult(code, console))
         if run.timed_out:
             for result in results:
-                result.console += f"\n[{dosbox.engine()} timed out]"
+                result.console += f"\n[{dos_engine.engine()} timed out]"
         return results
 
 

@@ -63,6 +63,6 @@ protected:
     std::filesystem::path previous_;
 };
 
-inline std::string Str(TextView text) {
+inline std::string Str(TextArg text) {
     return std::string(text.chars, text.length);
 }

@@ -435,10 +435,34 @@ void Critical() {
     EndLine();
 }
 
+// A service that does nothing: an IRET on a free vector (66h, one of those
+// left to programs), called through the wrapper; the carry tells how the
+// call reads. The vector is put back.
+void Nothing() {
+    static const uint8_t iret = 0xCF;
+    DosRegisters regs;
+    regs.ax = 0x3566;
+    DosCall(regs);  // no carry result: the vector is in ES:BX
+    uint16_t offset = regs.bx, segment = regs.es;
+    regs = DosRegisters();
+    regs.ax = 0x2566;
+    regs.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&iret));
+    DosCall(regs);  // no carry result
+    regs = DosRegisters();
+    DosInterrupt(0x66, &regs);
+    Put(regs.Carry() ? "nothing=failed" : "nothing=succeeded");
+    EndLine();
+    regs = DosRegisters();
+    regs.ax = 0x2566;
+    regs.dx = offset;
+    regs.ds = segment;
+    DosCall(regs);  // no carry result
+}
+
 void Vector() {
     DosRegisters regs;
     regs.ax = 0x3524;
-    DosCall(regs);
+    DosCall(regs);  // no carry result: the vector is in ES:BX
     bool ours = regs.es == OwnSegment() && regs.bx == static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&DosCriticalHandler));
     Put(ours ? "vector=ours" : "vector=other");
     EndLine();
@@ -592,6 +616,7 @@ void Run() {
     if (Is("stuff")) return Stuff();
     if (Is("crit")) return Critical();
     if (Is("vector")) return Vector();
+    if (Is("nothing")) return Nothing();
     if (Is("swap")) return SwapVectors();
     Put("unknown ");
     Put(field[0]);

@@ -218,16 +218,7 @@ static void AppendLineTo(TextView fileName, TextView text) {
     CheckIo("AppendLineTo/close", fileName);
 }
 
-static int32_t SizeOf(TextView path) {
-    BinaryFile file;
-    BinaryOpen(file, path, OpenRead);
-    CheckIo("SizeOf/open", path);
-    int32_t size = BinarySize(file);
-    CheckIo("SizeOf/size", path);
-    BinaryClose(file);
-    CheckIo("SizeOf/close", path);
-    return size;
-}
+static int32_t SizeOf(TextView path) { return FileSizeOf(path); }
 
 // The stamp of the file Path, DOS date in the high word; 0 when it is missing.
 static uint32_t StampOf(TextView path) {

@@ -16,7 +16,7 @@ bool interrupting;  // ... and leaves StandinHook21 on INT 21h
 uint16_t VectorOffset(uint8_t number, uint16_t* segment = nullptr) {
     DosRegisters regs;
     regs.ax = static_cast<uint16_t>(0x3500 | number);
-    DosCall(regs);
+    DosCall(regs);  // no carry result: the vector is in ES:BX
     if (segment != nullptr) *segment = regs.es;
     return regs.bx;
 }
