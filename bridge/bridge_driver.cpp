@@ -31,7 +31,7 @@ STARTUP_ONLY static void ShowBanner() {
 // Path as DOS takes it: without trailing blanks or a bare dot in a name
 // (DOS opens C:\XP.\ and C:\XP \ as C:\XP\) and, when Cut, of each name 8
 // characters and of its extension 3 (C:\CROSSPOINT\ is C:\CROSSPOI\).
-STARTUP_ONLY static Text255 AsDosTakesIt(TextView path, bool cut) {
+STARTUP_ONLY static Text255 AsDosTakesIt(TextArg path, bool cut) {
     Text255 out; // never longer than Path: characters are only kept or dropped
     uint8_t& n = out.length;
     unsigned i = 0;
@@ -63,7 +63,7 @@ STARTUP_ONLY static Text255 AsDosTakesIt(TextView path, bool cut) {
 // resolves it to (it sees through "/", SUBST and JOIN drives, national
 // letters, 8.3 cuts, "." and ".."), or, where DOS gives none (before DOS 3,
 // or a path it cannot resolve), our own expansion cut as DOS would cut it.
-STARTUP_ONLY static Text255 SharedName(TextView path) {
+STARTUP_ONLY static Text255 SharedName(TextArg path) {
     char name[128];
     if (path.length > 0 && DosTrueName(ToCText(path).chars, name) == 0) return AsDosTakesIt(TextView(name), false);
     return AsDosTakesIt(ExpandPath(path), true);
@@ -111,7 +111,7 @@ bool IsCrossPointDirectory(TextView prefix) {
     return Means(dirs, ".") || Means(dirs, HomeDir);
 }
 
-STARTUP_ONLY bool IsProgramDirectory(TextView prefix) {
+bool IsProgramDirectory(TextView prefix) {
     PrefixDirectories dirs = DirectoriesOf(prefix);
     // The root of a drive: "C:\".
     if (dirs.landing.length == 3 || dirs.named.length == 3) return true;

@@ -82,7 +82,7 @@ STARTUP_ONLY static bool ReportSetAside() {
     return any;
 }
 
-STARTUP_ONLY void OfferHeldFiles(BridgeRecord& bridge) {
+void OfferHeldFiles(BridgeRecord& bridge) {
     if (bridge.FirstBatch) return;
     if (!EntryExists(HOLD_DIR)) {
         // Nothing held: a count left behind would not belong to a new hold.

@@ -31,7 +31,7 @@ STARTUP_ONLY static void CheckOne(BridgeRecord& bridge, TextView dir, const char
     bridge.InboundMissing = true;
 }
 
-STARTUP_ONLY void CheckInboundDirectories(BridgeRecord& bridge) {
+void CheckInboundDirectories(BridgeRecord& bridge) {
     CheckOne(bridge, bridge.MailInbound, "mail");
     CheckOne(bridge, bridge.FileInbound, "file");
     if (!bridge.InboundMissing) return;

@@ -33,7 +33,9 @@ bool IsHeldEntry(TextView name) {
 bool ConfirmsSent(TextView r, TextView entry) {
     // HydraCom 1.00 writes "H" and the path as listed, upper-cased, for a
     // file sent; older HydraComs write "h".
-    return r.length > 0 && UpCase(r.chars[0]) == 'H' && SameText(NthWord(r, 11), entry);
+    if (r.length == 0 || UpCase(r.chars[0]) != 'H') return false;
+    Text255 name = NthWord(r, 11);
+    return SameText(name, entry);
 }
 
 void LogFile(TextView message, TextView name, uint16_t error) {

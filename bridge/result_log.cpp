@@ -191,7 +191,7 @@ STARTUP_ONLY static void DeferredFileName(TextView line, Text255& name) {
 // earlier attempt received still lies in HYDTEMP and is placed by batch #2,
 // so its lines stay in xptemp.log, first; lines of files that are gone are
 // dropped. Done before HydraCom runs, which only adds to HYDTEMP.
-STARTUP_ONLY void KeepEarlierDeferredLines() {
+void KeepEarlierDeferredLines() {
     static constexpr TextView EarlierName(EARLIER_DEFERRED_LOG_NAME);
     if (!FileExists(DeferredLogName)) return;
     // One a crash left behind would stand in the rename's way.

@@ -28,9 +28,9 @@ STARTUP_ONLY Text255 OwnDirectory();
 // CrossPointDir + "hydracom.exe" when that file exists, otherwise
 // "hydracom.exe" in the directory QUORVIX names (just "hydracom.exe" when it
 // is not set). Not tested for existence.
-BoundedString<79> HydraComPath(TextView crossPointDir);
+STARTUP_ONLY BoundedString<79> HydraComPath(TextArg crossPointDir);
 // The directory QUORVIX names, as seen from CrossPointDir; empty when unset.
-Text255 HydraComDirectoryOf(TextView crossPointDir);
+STARTUP_ONLY Text255 HydraComDirectoryOf(TextArg crossPointDir);
 // Value of an environment variable (upper-case Name), empty when unset.
 STARTUP_ONLY Text255 EnvironmentValue(const char* name);
 
@@ -45,7 +45,11 @@ __attribute__((always_inline)) inline void RenameFile(const BoundedString<N>&& f
     RenameFile(from.View(), to.View());
 }
 void DeleteFile(TextView path);
+template <unsigned N>
+__attribute__((always_inline)) inline void DeleteFile(const BoundedString<N>&& path) { DeleteFile(path.View()); }
 void MakeDirectory(TextView path);
 template <unsigned N>
 __attribute__((always_inline)) inline void MakeDirectory(const BoundedString<N>&& path) { MakeDirectory(path.View()); }
 void RemoveDirectory(TextView path);
+template <unsigned N>
+__attribute__((always_inline)) inline void RemoveDirectory(const BoundedString<N>&& path) { RemoveDirectory(path.View()); }

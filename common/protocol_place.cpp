@@ -7,7 +7,7 @@
 #include "platform.h"
 #include "sections.h"
 
-STARTUP_ONLY Text255 HydraComDirectoryOf(TextView crossPointDir) {
+Text255 HydraComDirectoryOf(TextArg crossPointDir) {
     Text255 place = EnvironmentValue("QUORVIX");
     if (place.Empty() || crossPointDir.length == 0 || place.At(2) == ':') return place;
     // The bridge runs in CrossPoint's directory, so a relative value is
@@ -16,7 +16,7 @@ STARTUP_ONLY Text255 HydraComDirectoryOf(TextView crossPointDir) {
     return crossPointDir + place;
 }
 
-STARTUP_ONLY BoundedString<79> HydraComPath(TextView crossPointDir) {
+BoundedString<79> HydraComPath(TextArg crossPointDir) {
     BoundedString<79> here = crossPointDir + "hydracom.exe";
     if (FileExists(here)) return here;
     return AddBackslash(HydraComDirectoryOf(crossPointDir)) + "hydracom.exe";

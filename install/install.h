@@ -45,7 +45,7 @@ void InstallFiles();
 // Copies Name from the current directory to Target; 0 or the DOS error
 // (a short write on a full disk is 39). A missing Name gives 2, reported as
 // "Error: NAME not found.". Target is removed again when the copy fails.
-uint16_t CopyToTarget(TextView name, TextView target);
+uint16_t CopyToTarget(TextArg name, TextArg target);
 
 // install_checks.cpp: what is known to stop the installation, found before
 // anything changes. Each writes what stands in the way and what to do, and
@@ -65,7 +65,7 @@ bool RemoveOlderInstallations(OlderKind kind);
 // directory, so that it can be taken back.
 // Renames From to To (both in XpDir, relative names) and records it; false
 // (with the error written) when DOS refuses.
-bool JournalRename(TextView from, TextView to);
+bool JournalRename(TextArg from, TextArg to);
 // Takes back every recorded rename, the last first. False when one could not
 // be taken back; the screen then says which and what to run by hand.
 bool TakeBack();

@@ -20,7 +20,7 @@ static BoundedString<10> LongText(uint32_t n) {
     return text;
 }
 
-static bool Refuse(TextView problem, TextView remedy) {
+static bool Refuse(TextArg problem, TextArg remedy) {
     WriteLine(TextView("Error: ") + problem);
     WriteLine(remedy);
     WriteLine("Nothing was changed.");

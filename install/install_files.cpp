@@ -74,7 +74,7 @@ uint16_t ReviveSize() {
 }
 
 // Writes the script to Name; 0 or the DOS error.
-static uint16_t WriteReviveBatch(TextView name) {
+static uint16_t WriteReviveBatch(TextArg name) {
     TextFile file;
     TextRewrite(file, name);
     for (const char* line : ReviveLines) TextWriteLine(file, line);
@@ -111,7 +111,7 @@ bool DistributionPresent() {
     return true;
 }
 
-uint16_t CopyToTarget(TextView name, TextView target) {
+uint16_t CopyToTarget(TextArg name, TextArg target) {
     if (!FileExists(name)) {
         // Written here as the other missing files are; nothing more to say.
         WriteLine(TextView("Error: ") + name + " not found.");

@@ -19,7 +19,7 @@ struct Rename {
 Rename Journal[16];
 unsigned JournalLength;
 
-void WriteError(TextView what, uint16_t error) {
+void WriteError(TextArg what, uint16_t error) {
     WriteLine(TextView("Error: ") + what + " (DOS error " + WordToText(error) + ").");
 }
 
@@ -38,7 +38,7 @@ void WriteCommandsFor(const Rename& rename) {
 
 LastFailure Failure;
 
-bool JournalRename(TextView from, TextView to) {
+bool JournalRename(TextArg from, TextArg to) {
     RenameFile(Install.XpDir + from, Install.XpDir + to);
     uint16_t error = IoResult();
     if (error != 0) {

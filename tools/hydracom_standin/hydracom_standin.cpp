@@ -508,7 +508,7 @@ static void SendPiece(TextView piece, char letter, TextView cps, TextView errors
 
 // The list in pieces of at most 199 characters, each ending after a line
 // feed or when full; ";" starts a comment up to the piece's end.
-static void SendList(TextView listName, char letter, TextView cps, TextView errors) {
+static void SendList(TextArg listName, char letter, TextView cps, TextView errors) {
     BinaryFile list;
     if (!FileExists(listName)) {
         Say("Send list not found: ", listName);
@@ -699,7 +699,7 @@ static void SetReceiveDir(TextView dir) {
 // One keyword with the word after it (empty when there is none), both upper
 // case; returns whether the value was taken. An unknown word is reported and
 // skipped alone.
-static bool TakeOption(TextView word, TextView value) {
+static bool TakeOption(TextView word, TextArg value) {
     BoundedString<3> key = word;
     if (key == "RES") {
         ResultLog = value;

@@ -136,7 +136,7 @@ static TextView BaseName(TextView path) {
 
 static Text255 Noted;
 
-static void Note(TextView a, TextView b = TextView()) {
+static void Note(TextView a, TextArg b = TextView()) {
     Noted = a;
     Add(Noted, b);
     WriteLine(Noted);
