@@ -3,11 +3,9 @@
 refused as MS-DOS refuses them, and files that outgrow a size limit as they
 would a full disk."""
 
-import contextlib
 import os
 import pathlib
 import re
-import resource
 import stat
 import sys
 import unittest
@@ -16,6 +14,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "lib"))
 import bridge_cases  # noqa: E402
 import fault_cases  # noqa: E402
 import session  # noqa: E402
+from hostrun import files_limited_to, ignoring_oversized_writes  # noqa: E402
 from bridge_cases import LOG, converting  # noqa: E402
 from fault_cases import ANY, BATCH1_LIST, BATCH1_RECEIVED, PLACED, RECEIVED, SCENARIO, batch2_zmtemp  # noqa: E402
 from session import batch1, batch2, tail  # noqa: E402
@@ -23,30 +22,6 @@ from session import batch1, batch2, tail  # noqa: E402
 
 def read_only(path):
     os.chmod(path, stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)
-
-
-@contextlib.contextmanager
-def files_limited_to(size):
-    """Programs started meanwhile cannot make a file longer than Size bytes:
-    a write beyond it comes up short, as on a full disk (see
-    ignoring_oversized_writes)."""
-    soft, hard = resource.getrlimit(resource.RLIMIT_FSIZE)
-    resource.setrlimit(resource.RLIMIT_FSIZE, (size, hard))
-    try:
-        yield
-    finally:
-        resource.setrlimit(resource.RLIMIT_FSIZE, (soft, hard))
-
-
-def ignoring_oversized_writes(tree):
-    """Puts a wrapper in the place of the bridge that ignores SIGXFSZ, so
-    that a write beyond the file size limit comes up short instead of ending
-    the process (subprocess resets that signal for the programs it starts).
-    HydraCom, started by the bridge, inherits it."""
-    program = tree.path("XP\\QUORVIX.EXE")
-    program.rename(program.with_name("QUORVIX.BIN"))
-    program.write_text('#!/bin/sh\ntrap "" XFSZ\nexec "$(dirname "$0")/QUORVIX.BIN" "$@"\n')
-    program.chmod(0o755)
 
 
 class HostFaults(fault_cases.FaultCases, unittest.TestCase):

@@ -2,27 +2,15 @@
 through wait in the hold (cases in tests/lib/hold_cases.py), and a file that
 outgrows a size limit, as it would a full disk, while it is held."""
 
-import contextlib
 import pathlib
-import resource
 import sys
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "lib"))
 import hold_cases  # noqa: E402
 from bridge_cases import fixture  # noqa: E402
+from hostrun import files_limited_to, ignoring_oversized_writes  # noqa: E402
 from session import batch1, batch2  # noqa: E402
-
-
-@contextlib.contextmanager
-def files_limited_to(size):
-    """Programs started meanwhile cannot make a file longer than Size bytes."""
-    soft, hard = resource.getrlimit(resource.RLIMIT_FSIZE)
-    resource.setrlimit(resource.RLIMIT_FSIZE, (size, hard))
-    try:
-        yield
-    finally:
-        resource.setrlimit(resource.RLIMIT_FSIZE, (soft, hard))
 
 
 class HostHold(hold_cases.HoldCases, unittest.TestCase):
@@ -38,12 +26,7 @@ class HostHold(hold_cases.HoldCases, unittest.TestCase):
             tree.copy_fixture(path, name)
         tree.write("XP\\BATCH1.LST", [path for path, _ in files])
         tree.write("XP\\HYDSCEN.TXT", ["2:exit 1"])
-        # A wrapper that ignores SIGXFSZ, so that the write comes up short
-        # instead of ending the bridge.
-        program = tree.path("XP\\QUORVIX.EXE")
-        program.rename(program.with_name("QUORVIX.BIN"))
-        program.write_text('#!/bin/sh\ntrap "" XFSZ\nexec "$(dirname "$0")/QUORVIX.BIN" "$@"\n')
-        program.chmod(0o755)
+        ignoring_oversized_writes(tree)
         self.assertExitCodes(self.run_batches(tree, [batch1()]), [0])
         with files_limited_to(2048):
             results = self.run_batches(tree, [batch2()])

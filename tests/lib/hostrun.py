@@ -6,7 +6,9 @@ The environment is built from scratch: only PATH is taken over, so that a
 variable of the developer's shell (QUORVIX, say) never leaks into a test.
 """
 
+import contextlib
 import os
+import resource
 import subprocess
 
 from build_paths import build_dir, host_program  # noqa: F401 (tests import them from here too)
@@ -43,3 +45,27 @@ def run(drive_c, cwd, program, args, env=None, stdin=b"", timeout=60):
     if proc.returncode < 0:
         return Result(None, proc.stdout, proc.stderr, signal=-proc.returncode)
     return Result(proc.returncode & 0xFF, proc.stdout, proc.stderr)
+
+
+@contextlib.contextmanager
+def files_limited_to(size):
+    """Programs started meanwhile cannot make a file longer than Size bytes:
+    a write beyond it comes up short, as on a full disk (see
+    ignoring_oversized_writes)."""
+    soft, hard = resource.getrlimit(resource.RLIMIT_FSIZE)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (size, hard))
+    try:
+        yield
+    finally:
+        resource.setrlimit(resource.RLIMIT_FSIZE, (soft, hard))
+
+
+def ignoring_oversized_writes(tree):
+    """Puts a wrapper in the place of the bridge that ignores SIGXFSZ, so
+    that a write beyond the file size limit comes up short instead of ending
+    the process (subprocess resets that signal for the programs it starts).
+    HydraCom, started by the bridge, inherits it."""
+    program = tree.path("XP\\QUORVIX.EXE")
+    program.rename(program.with_name("QUORVIX.BIN"))
+    program.write_text('#!/bin/sh\ntrap "" XFSZ\nexec "$(dirname "$0")/QUORVIX.BIN" "$@"\n')
+    program.chmod(0o755)
