@@ -52,6 +52,7 @@ def compare(name, section, figures, update=None):
         DIRECTORY.mkdir(exist_ok=True)
         (DIRECTORY / f"{name}.json").write_text(json.dumps(kept, indent=2, sort_keys=True) + "\n")
         print(f"  stored as the new baseline")
-    elif worse:
+        return []  # the new figures are the baseline now
+    if worse:
         print(f"  WORSE than the baseline: {', '.join(worse)}")
     return worse
