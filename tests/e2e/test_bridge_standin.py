@@ -29,7 +29,7 @@ class StandIn(unittest.TestCase):
 
     def test_command_tail_results_and_received_files(self):
         # As HydraCom 1.00: "R" received under an upper-case name, "H" sent
-        # under the spec as given, upper-cased; "fif 14" is two unknown words.
+        # under the file spec as given, upper-cased; "fif 14" is two unknown words.
         self.tree.write("XP\\SEND.LST", ["; outgoing", "", "  C:\\xp\\out\\00000002.MO0  ; mail",
                                          "C:\\XP\\MISSING.TXT"])
         self.tree.write("XP\\FIXT\\HUGE.BIN", (session.FIXTURES / "BIG.BIN").read_bytes() * 2)
