@@ -1,6 +1,7 @@
 #include "text_file.h"
 
 #include "binary_file.h"
+#include "files.h"
 #include "io_error.h"
 #include "platform.h"
 #include "text.h"
@@ -163,4 +164,12 @@ void TextClose(TextFile& file) {
     uint16_t error = DosClose(file.handle);
     NoteIoError(error);
     file.isOpen = false;
+}
+
+void TextAppendOrCreate(TextFile& file, TextView path) {
+    if (FileExists(path)) {
+        TextAppend(file, path);
+    } else {
+        TextRewrite(file, path);
+    }
 }

@@ -28,6 +28,9 @@ void TextReset(TextFile& file, TextView path);
 void TextRewrite(TextFile& file, TextView path);
 // Opens an existing Path for writing at its end.
 void TextAppend(TextFile& file, TextView path);
+// TextAppend when Path is a file, otherwise TextRewrite. (The bridge's
+// resident code spells it out: a call of its own there costs 16 bytes.)
+void TextAppendOrCreate(TextFile& file, TextView path);
 // True at the physical end or at the first Ctrl-Z (also for a file that is
 // not open for reading).
 bool TextEof(TextFile& file);

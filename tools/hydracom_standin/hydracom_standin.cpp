@@ -206,11 +206,7 @@ static TextView Or(TextView text, TextView fallback) {
 
 static void AppendLineTo(TextView fileName, TextView text) {
     TextFile file;
-    if (FileExists(fileName)) {
-        TextAppend(file, fileName);
-    } else {
-        TextRewrite(file, fileName);
-    }
+    TextAppendOrCreate(file, fileName);
     CheckIo("AppendLineTo/open", fileName);
     TextWriteLine(file, text);
     CheckIo("AppendLineTo/write", fileName);

@@ -141,11 +141,7 @@ static void Note(TextView a, TextArg b = TextView()) {
     Add(Noted, b);
     WriteLine(Noted);
     TextFile file;
-    if (FileExists(ConclusionName)) {
-        TextAppend(file, ConclusionName);
-    } else {
-        TextRewrite(file, ConclusionName);
-    }
+    TextAppendOrCreate(file, ConclusionName);
     CheckIo("Note/open", ConclusionName);
     TextWriteLine(file, Noted);
     TextClose(file);
