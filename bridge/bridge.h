@@ -181,10 +181,6 @@ STARTUP_ONLY bool IsCrossPointDirectory(TextView prefix);
 // True when files given the directory Prefix land in the root of a drive,
 // HydraCom's directory or a directory on PATH (start-up only).
 STARTUP_ONLY bool IsProgramDirectory(TextView prefix);
-// A equals B, without regard to case.
-bool SameText(TextView a, TextView b);
-// Logs Message + Name, and " (error N)" unless Error is 0.
-void LogFile(TextView message, TextView name, uint16_t error);
 // Whether the result line R confirms the quorvix.par entry Entry as sent:
 // its first character is "h" or "H" and its 11th word is Entry, without
 // regard to case.

@@ -18,14 +18,6 @@
 static constexpr TextView HoldPrefix(HOLD_DIR "\\");
 static constexpr TextView HoldTempName(HOLD_TEMP_NAME);
 
-bool SameText(TextView a, TextView b) {
-    if (a.length != b.length) return false;
-    for (unsigned i = 0; i < a.length; ++i) {
-        if (UpCase(a.chars[i]) != UpCase(b.chars[i])) return false;
-    }
-    return true;
-}
-
 bool IsHeldEntry(TextView name) {
     return name.length > HoldPrefix.length && SameText(TextView(name.chars, HoldPrefix.length), HoldPrefix);
 }
@@ -36,17 +28,6 @@ bool ConfirmsSent(TextView r, TextView entry) {
     if (r.length == 0 || UpCase(r.chars[0]) != 'H') return false;
     Text255 name = NthWord(r, 11);
     return SameText(name, entry);
-}
-
-void LogFile(TextView message, TextView name, uint16_t error) {
-    Text255 line = message;
-    Add(line, name);
-    if (error != 0) {
-        Add(line, " (error ");
-        Add(line, WordToText(error));
-        Add(line, ")");
-    }
-    LogLine(line);
 }
 
 // Whether HydraCom's result log confirms Entry; a log that cannot be read

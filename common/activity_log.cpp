@@ -73,3 +73,14 @@ void LogFileEntry(TextView message) {
     if (file.isOpen) TextClose(file);
     IoResult();
 }
+
+void LogFile(TextView message, TextView name, uint16_t error) {
+    Text255 line = message;
+    Add(line, name);
+    if (error != 0) {
+        Add(line, " (error ");
+        Add(line, WordToText(error));
+        Add(line, ")");
+    }
+    LogLine(line);
+}

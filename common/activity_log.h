@@ -14,6 +14,8 @@ void LogLine(TextView message);
 // Takes a temporary as well: the text is used up before the call returns.
 template <unsigned N>
 __attribute__((always_inline)) inline void LogLine(const BoundedString<N>&& message) { LogLine(message.View()); }
+// Logs Message + Name, and " (error N)" unless Error is 0.
+void LogFile(TextView message, TextView name, uint16_t error);
 // Appends the entry for Msg to the log file alone, as LogLine does.
 void LogFileEntry(TextView message);
 // Line + "MM-DD-YY HH:MM:SS": the stamp of a log entry and of a zmtemp.log line.

@@ -127,3 +127,11 @@ CText ToCText(TextView text) {
     result.chars[text.length] = '\0';
     return result;
 }
+
+bool SameText(TextView a, TextView b) {
+    if (a.length != b.length) return false;
+    for (unsigned i = 0; i < a.length; ++i) {
+        if (UpCase(a.chars[i]) != UpCase(b.chars[i])) return false;
+    }
+    return true;
+}

@@ -32,6 +32,8 @@ __attribute__((always_inline)) inline void Add(Text255& line, const BoundedStrin
 
 // a to z become A to Z; every other byte is returned unchanged.
 char UpCase(char c);
+// A equals B, without regard to case (a to z only).
+bool SameText(TextView a, TextView b);
 // Every character of Text through Upcase (UpCase unless told otherwise, the
 // installer's UpcaseGerman, say).
 Text255 UpperCase(TextView text, char (*upcase)(char) = UpCase);

@@ -7,8 +7,8 @@ Ctrl-Z. Text beyond a field's capacity is cut off, the part of a line beyond
 the reader's capacity is skipped (it never becomes a line of its own), and
 the run goes on as the text that is left says.
 
-BadInputCases is a mixin for both forms (tests/e2e/test_bad_input.py,
-tests/dosbox/test_faults_bad_input.py); INSTALLER_CASES are the dialogues
+BadInputCases is a mixin for both forms (tests/host/test_bad_input.py,
+tests/dos/test_faults_bad_input.py); INSTALLER_CASES are the dialogues
 both installers take.
 """
 

@@ -1,7 +1,7 @@
 """End-to-end cases of the bridge, shared by its host and DOS forms.
 
-Each class here is a mixin; tests/e2e/test_bridge_*.py and
-tests/dosbox/test_bridge_*.py combine it with unittest.TestCase and a Form.
+Each class here is a mixin; tests/host/test_bridge_*.py and
+tests/dos/test_bridge_*.py combine it with unittest.TestCase and a Form.
 A case lays out a CrossPoint tree (session.py), writes the transfer lists and
 a scenario for the HydraCom stand-in (tools/hydracom_standin/), runs the
 mailer's batches and compares what the bridge left with what the mailer and

@@ -2,7 +2,7 @@
 (dosbox.py, the default) or FreeDOS in QEMU (freedos.py), as
 QUORVIX_DOS_ENGINE says. Tests run their batches through run() here, so that
 each test script runs on either DOS unchanged; CTest runs every script of
-tests/dosbox/ once with each (labels dos and freedos).
+tests/dos/ once with each (labels dos and freedos).
 
 Run as a program, `dos_engine.py SCRIPT [ARGS]` runs the test script SCRIPT
 on the chosen engine, or, when that engine cannot run here (no FreeDOS boot

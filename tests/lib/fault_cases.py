@@ -9,8 +9,8 @@ received lies exactly once, byte for byte, in HYDTEMP or in its inbound
 directory, and every file that was there before is still there, unchanged,
 unless the bridge is meant to change it.
 
-The cases are mixins: tests/e2e/test_faults.py runs them on the host and adds
-read-only files and files that outgrow a size limit; tests/dosbox/test_faults.py
+The cases are mixins: tests/host/test_faults.py runs them on the host and adds
+read-only files and files that outgrow a size limit; tests/dos/test_faults.py
 runs them under DOS and adds the faults only a real FAT disk shows.
 """
 

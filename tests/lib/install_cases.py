@@ -1,6 +1,6 @@
 """The installer's dialogues and what each does to the disk, shared by the
-host tests (tests/e2e/test_install.py) and the DOS tests
-(tests/dosbox/test_install.py), which run the same dialogues under DOS.
+host tests (tests/host/test_install.py) and the DOS tests
+(tests/dos/test_install.py), which run the same dialogues under DOS.
 Each case lays out a drive C: with CrossPoint in C:\\XP and the unpacked
 distribution in C:\\DIST, feeds the answers on standard input, and compares
 the whole screen text and the whole tree afterwards.

@@ -1,7 +1,7 @@
 """The installer when something stands in the way of a move into the backup
 or of the last step, shared by the host tests
-(tests/e2e/test_faults_install.py) and the DOS tests
-(tests/dosbox/test_faults_install.py).
+(tests/host/test_faults_install.py) and the DOS tests
+(tests/dos/test_faults_install.py).
 
 What DOS would certainly refuse is found before anything changes; a refusal
 that comes later takes back every move made before it. Either way CrossPoint's

@@ -2,8 +2,8 @@
 which starts QUORVIX.EXE as CrossPoint's Fido mailer does and writes down
 what CrossPoint concludes: which outgoing files count as sent (and are
 deleted) or are kept, which received files it imports, which requests it
-considers fulfilled. Shared by the host form (tests/e2e) and the DOS form
-(tests/dosbox, on DOSBox and FreeDOS).
+considers fulfilled. Shared by the host form (tests/host) and the DOS form
+(tests/dos, on DOSBox and FreeDOS).
 
 Every case runs twice, against a HydraCom stand-in with HydraCom 1.00's
 result letters (R received, H sent) and with the older ones (H received,

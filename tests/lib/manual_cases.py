@@ -1,6 +1,6 @@
 """The manual's samples of a good session (dist/QUORVIX.TXT, chapter 13),
 checked against a real run of the bridge with the HydraCom stand-in; shared
-by tests/e2e/test_manual_sample.py and tests/dosbox/test_manual_sample.py.
+by tests/host/test_manual_sample.py and tests/dos/test_manual_sample.py.
 
 A sample in the manual is the block of lines indented by five blanks after
 the line that ends with its title (and empty lines); a line indented further continues

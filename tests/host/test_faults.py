@@ -34,7 +34,7 @@ class HostFaults(fault_cases.FaultCases, unittest.TestCase):
 
     def test_read_only_files(self):
         """The host refuses to create, write or delete a read-only file, as
-        MS-DOS does (error 5); DOSBox does not (tests/dosbox/test_faults.py)."""
+        MS-DOS does (error 5); DOSBox does not (tests/dos/test_faults.py)."""
         in_hydtemp = {n: "XP\\HYDTEMP" for n in RECEIVED}
         batch2_log = session.batch_messages(1, tail(send="")) + converting(2)
         cases = [
@@ -90,7 +90,7 @@ class HostFaults(fault_cases.FaultCases, unittest.TestCase):
 
     def test_files_that_outgrow_the_disk(self):
         """A file size limit stands in for a full disk: the write that comes
-        up short ends the run with error 39 (tests/dosbox/test_faults.py
+        up short ends the run with error 39 (tests/dos/test_faults.py
         fills a real FAT disk)."""
         # Each result line is shorter than the line it becomes in zmtemp.log,
         # so HydraCom's log fits and the bridge's does not.

@@ -236,7 +236,7 @@ class DosFatDisk(faults.FaultBase, unittest.TestCase):
     def test_read_only_files_on_a_fat_disk(self):
         """Read-only attributes are real on a FAT image. FreeDOS, like MS-DOS,
         refuses to write or delete a read-only file (error 5; the host tests
-        the same, tests/e2e/test_faults.py): the run ends there and every
+        the same, tests/host/test_faults.py): the run ends there and every
         received file waits in HYDTEMP, but for xptemp.log, which batch #2
         deletes after it has placed the files. DOSBox 0.74 does not enforce them:
         there the session simply runs through. Both rename read-only files,

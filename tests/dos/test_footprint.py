@@ -1,7 +1,7 @@
 """What the bridge leaves HydraCom on DOS: the memory it keeps while
 HydraCom runs, swapped out or not, and that it runs nothing of what it gave
 away (its start-up code, platform/sections.h), which the DOS build also checks
-when it links (tests/e2e/test_dos_program_check.py)."""
+when it links (tests/host/test_dos_program_check.py)."""
 
 import pathlib
 import shutil
