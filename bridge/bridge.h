@@ -124,14 +124,14 @@ void EndPlacement(BridgeRecord& bridge);
 // inbound directory that does not exist and then sets InboundMissing: the
 // received files all stay in HYDTEMP.
 STARTUP_ONLY void CheckInboundDirectories(BridgeRecord& bridge);
-// result_log.cpp, start-up of batch #1. A redial: xptemp.log of an earlier
+// redial_lines.cpp, start-up of batch #1. A redial: xptemp.log of an earlier
 // batch #1 keeps the lines whose files are still in HYDTEMP (by way of
 // xptemp.old); ConvertResultLog then adds its own after them.
 STARTUP_ONLY void KeepEarlierDeferredLines();
-// bridge_driver.cpp. Maps ProtocolStatus to ExitCode (StatusExitCode), calls
+// run_end.cpp. Maps ProtocolStatus to ExitCode (StatusExitCode), calls
 // EndRun and exits with ExitCode unless it is 0.
 void FinishRun(BridgeRecord& bridge);
-// bridge_driver.cpp. Restores the screen and logs the end (tolerant, as
+// run_end.cpp. Restores the screen and logs the end (tolerant, as
 // every log entry): the exit code, the batch, an empty line after batch #2.
 void EndRun(BridgeRecord& bridge);
 
@@ -148,7 +148,12 @@ ResultKind ResultLineKind(const BridgeRecord& bridge, char letter, TextView name
 // The characters of S from position From up to, not including, the first
 // blank or ",", or to the end; empty when From lies beyond the end.
 STARTUP_ONLY Text255 PickToken(TextView s, int from);
-// The N-th blank-separated word of R (see result_log.cpp for the exact rule).
+// The received file's name in a line of xptemp.log, from the placeholder
+// right after the stamp to the "," or blank; false when there is none.
+bool DeferredName(TextView line, TextView& name);
+// The N-th blank-separated word of R (see result_words.cpp for the exact
+// rule): WordOf gives it as a view into R, NthWord as a copy.
+TextView WordOf(TextView r, int n);
 Text255 NthWord(TextView r, int n);
 // The first received file that could not be placed, and why: a DOS error
 // number or ExitNoFreeName; Code 0 while there is none. Where and Path name

@@ -1,17 +1,8 @@
-// The spine of one run: start-up (banner, screen, paths, log), the end of a
-// run (result conversion, placement, exit code) and the termination entries.
+// The start of one run: the banner, the screen, the paths and the log, and
+// the batch's command tail. The end of a run is run_end.cpp.
 #include "bridge.h"
 
 #include "platform.h"
-
-BridgeRecord Bridge;
-
-BoundedString<79> ProtocolPath = "hydracom.exe";
-BoundedString<79> HomeDir = "\\";
-BoundedString<79> LogDir = "\\";
-const BoundedString<1> BatchLabel[2] = {"2", "1"};
-
-const BoundedString<2> DayTable[7] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
 
 // No arguments, or a "?" in the first: the banner is all we do.
 STARTUP_ONLY static bool WantsBanner() {
@@ -134,7 +125,6 @@ bool IsProgramDirectory(TextView prefix) {
     return false;
 }
 
-BoundedString<160> ProtocolSearch;
 
 // Where HydraCom was looked for, for the log entry when it is not there.
 STARTUP_ONLY static void NoteProtocolSearch() {
@@ -172,7 +162,7 @@ void StartUp(BridgeRecord& bridge) {
     NoteProtocolSearch();
     HomeDir = OwnDirectory();
     LogDir = ReadConfigValue("LOGDIR", CROSSPOINT_CONFIG_NAME);
-    LogFileName = LogDir + ACTIVITY_LOG_NAME;
+    StartActivityLog(LogDir + ACTIVITY_LOG_NAME);
     LogPrefix = "[Quorvix] ";
 
     LogLine(TextView("Path to Quorvix version " QUORVIX_VERSION ": ") + HomeDir);
@@ -218,38 +208,4 @@ void StartBatch(BridgeRecord& bridge) {
     LogLine(TextView("Starting mailer session batch #") + BatchLabel[bridge.FirstBatch]);
     RefuseControlFile(bridge);
     if (bridge.FirstBatch) KeepEarlierDeferredLines();
-}
-
-// Termination kind in the high byte: 0 normal, 1 Ctrl-Break, 2 critical
-// error, 3 resident. A HydraCom that ended resident with 0 has done its work;
-// its 1 is a failed transfer and its 2 a runtime error (no port, no memory):
-// the mailer must not take a session that never ran for a finished one.
-uint16_t StatusExitCode(uint16_t status) {
-    return status == 0 || status == 0x0300 ? 0 : 1;
-}
-
-void FinishRun(BridgeRecord& bridge) {
-    bridge.ExitCode = StatusExitCode(bridge.ProtocolStatus);
-    // Outgoing mail that is neither sent nor held says so above all.
-    if (bridge.HoldFailed) bridge.ExitCode = ExitNotHeld;
-    EndRun(bridge);
-    if (bridge.ExitCode != 0) ExitProgram(bridge.ExitCode);
-}
-
-void LogTermination(uint16_t code) {
-    Text255 message = TextView("Quorvix " QUORVIX_VERSION " terminated. Errorlevel: ");
-    Add(message, WordToText(code));
-    LogLine(message);
-}
-
-void EndRun(BridgeRecord& bridge) {
-    VideoRestore(bridge.SavedScreen);
-    // The window stays: these entries land in rows 4 to 22 of the restored screen.
-    LogTermination(bridge.ExitCode);
-    Text255 message = TextView("Mailer session batch #");
-    Add(message, BatchLabel[bridge.FirstBatch]);
-    Add(message, " terminated.");
-    LogLine(message);
-    // An empty line closes each complete mail session in the log.
-    if (!bridge.FirstBatch) LogLine(TextView());
 }

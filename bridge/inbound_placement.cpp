@@ -60,17 +60,6 @@ static bool IsStartupFile(TextView name) {
     return SameName(name, "CONFIG.SYS") || SameName(name, "AUTOEXEC.BAT");
 }
 
-BoundedString<12> FreeAlternative(TextView targetDir, TextView name) {
-    BoundedString<12> alt(name);
-    alt.chars[alt.length - 1] = '1';
-    while (FileExists(PathOf(targetDir, alt))) {
-        char& last = alt.chars[alt.length - 1];
-        last = last == '9' ? 'A' : static_cast<char>(last + 1);
-        if (last > 'Z') return BoundedString<12>();
-    }
-    return alt;
-}
-
 // Name stays in HYDTEMP: the log says so, and why when Why is not empty. A
 // failure (Code not 0) is kept when it is the first, to end the run with.
 static void LeaveInReceiveDir(TextView name, TextView why, uint16_t code, PlacementFailure& failure) {
@@ -129,18 +118,6 @@ static void PlaceFile(TextView name, TextView source, TextView targetDir, uint8_
         }
     }
     LeaveInReceiveDir(name, why, error, failure);
-}
-
-bool IsMailName(TextView name) {
-    uint8_t dot = Pos(".", name);
-    unsigned length = dot == 0 ? 0 : name.length - dot;
-    const char* extension = name.chars + dot;
-    if (length == 3 && SameName(TextView(extension, 3), "PKT")) return true;
-    if (length < 2 || length > 3) return false;
-    for (const BoundedString<2>& day : DayTable) {
-        if (UpCase(extension[0]) == day.chars[0] && UpCase(extension[1]) == day.chars[1]) return true;
-    }
-    return false;
 }
 
 void MoveInbound(TextView mask, TextView sourceDir, TextView targetDir, uint8_t attributes, uint8_t rules,

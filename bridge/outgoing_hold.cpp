@@ -18,18 +18,6 @@
 static constexpr TextView HoldPrefix(HOLD_DIR "\\");
 static constexpr TextView HoldTempName(HOLD_TEMP_NAME);
 
-bool IsHeldEntry(TextView name) {
-    return name.length > HoldPrefix.length && SameText(TextView(name.chars, HoldPrefix.length), HoldPrefix);
-}
-
-bool ConfirmsSent(TextView r, TextView entry) {
-    // HydraCom 1.00 writes "H" and the path as listed, upper-cased, for a
-    // file sent; older HydraComs write "h".
-    if (r.length == 0 || UpCase(r.chars[0]) != 'H') return false;
-    Text255 name = NthWord(r, 11);
-    return SameText(name, entry);
-}
-
 // Whether HydraCom's result log confirms Entry; a log that cannot be read
 // confirms nothing.
 static bool Confirmed(TextView entry) {

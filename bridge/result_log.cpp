@@ -14,29 +14,7 @@ static constexpr TextView MailInboundMark("\xFA");
 static constexpr TextView ResultLogName(RESULT_LOG_NAME);
 static constexpr TextView ZmodemLogName(ZMODEM_LOG_NAME);
 static constexpr TextView DeferredLogName(DEFERRED_LOG_NAME);
-// Resident: start-up code uses it too, and a literal of its own there would
-// pull this one into the start-up section.
 static constexpr TextView ReceiveDirPrefix(RECEIVE_DIR "\\");
-
-// Words are runs of non-blanks; tabs are part of a word. A one-character word
-// at the very end of R reads as empty; HydraCom's lines end in "-1", so no
-// word we read stands there.
-static TextView WordOf(TextView r, int n) {
-    int i = 1;
-    while (i <= r.length && r.chars[i - 1] == ' ') ++i;
-    for (int word = 1; word < n; ++word) {
-        while (i <= r.length && r.chars[i - 1] != ' ') ++i;
-        while (i <= r.length && r.chars[i - 1] == ' ') ++i;
-    }
-    if (i + 1 > r.length) return TextView();
-    int end = i;
-    while (end <= r.length && r.chars[end - 1] != ' ') ++end;
-    return Copy(r, i, end - i);
-}
-
-Text255 NthWord(TextView r, int n) {
-    return Text255(WordOf(r, n));
-}
 
 // The deferred lines of batch #1: "Z " and the stamp, two blanks, then the
 // placeholder; the name follows it.
@@ -155,7 +133,7 @@ __attribute__((noinline)) static void ConvertResultLine(const BridgeRecord& brid
 // The received file's name in a deferred line: from its placeholder, right
 // after the stamp (a name may hold FEh or FAh itself), to the "," or blank.
 // False when there is no placeholder there.
-static bool DeferredName(TextView line, TextView& name) {
+bool DeferredName(TextView line, TextView& name) {
     char mark = line.length >= PlaceholderAt ? line.chars[PlaceholderAt - 1] : '\0';
     if (mark != FileInboundMark.chars[0] && mark != MailInboundMark.chars[0]) return false;
     int end = PlaceholderAt + 1;
@@ -176,51 +154,6 @@ static void FillPlaceholder(const BridgeRecord& bridge, TextView line, Text255& 
     AddReceivedPath(bridge, name, filled);
     Add(filled, Copy(line, PlaceholderAt + 1 + name.length, 255));
     if (filled.length > 254) filled.length = 254;
-}
-
-// The received file a deferred line names, in HYDTEMP; empty when none.
-STARTUP_ONLY static void DeferredFileName(TextView line, Text255& name) {
-    TextView bare;
-    name = TextView();
-    if (!DeferredName(line, bare) || bare.length == 0) return;
-    name = ReceiveDirPrefix;
-    Add(name, bare);
-}
-
-// A redial: after a failed batch #1 the mailer runs batch #1 again. What the
-// earlier attempt received still lies in HYDTEMP and is placed by batch #2,
-// so its lines stay in xptemp.log, first; lines of files that are gone are
-// dropped. Done before HydraCom runs, which only adds to HYDTEMP.
-void KeepEarlierDeferredLines() {
-    static constexpr TextView EarlierName(EARLIER_DEFERRED_LOG_NAME);
-    if (!FileExists(DeferredLogName)) return;
-    // One a crash left behind would stand in the rename's way.
-    DeleteFile(EarlierName);
-    IoResult();
-    RenameFile(DeferredLogName, EarlierName);
-    CheckIo("KeepEarlierDeferredLines/rename", DeferredLogName);
-    TextFile earlier;
-    TextFile deferred;
-    TextReset(earlier, EarlierName);
-    CheckIo("KeepEarlierDeferredLines/open", EarlierName);
-    TextRewrite(deferred, DeferredLogName);
-    CheckIo("KeepEarlierDeferredLines/create", DeferredLogName);
-    Text255 line;
-    Text255 name;
-    while (!TextEof(earlier)) {
-        TextReadLine(earlier, line.Span());
-        CheckIo("KeepEarlierDeferredLines/read", EarlierName);
-        DeferredFileName(line, name);
-        if (name.Empty() || !FileExists(name)) continue;
-        TextWriteLine(deferred, line);
-        CheckIo("KeepEarlierDeferredLines/write", DeferredLogName);
-    }
-    TextClose(earlier);
-    CheckIo("KeepEarlierDeferredLines/close", EarlierName);
-    TextClose(deferred);
-    CheckIo("KeepEarlierDeferredLines/close", DeferredLogName);
-    DeleteFile(EarlierName);
-    CheckIo("KeepEarlierDeferredLines/delete", EarlierName);
 }
 
 void ConvertResultLog(BridgeRecord& bridge) {

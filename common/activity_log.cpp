@@ -84,3 +84,8 @@ void LogFile(TextView message, TextView name, uint16_t error) {
     }
     LogLine(line);
 }
+
+void StartActivityLog(TextArg fileName) {
+    LogFileName = fileName;
+    RuntimeErrorReport = LogFileEntry;
+}

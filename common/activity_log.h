@@ -3,9 +3,13 @@
 #pragma once
 
 #include "bounded_string.h"
+#include "../platform/sections.h"
 
 extern BoundedString<79> LogFileName; // log directory + "quorvix.log"
 extern BoundedString<80> LogPrefix;   // "[Quorvix] ", in the header line only
+
+// Sets LogFileName and has every runtime error reported into the log too.
+STARTUP_ONLY void StartActivityLog(TextArg fileName);
 
 // Writes Msg to the console, then appends "MM-DD-YY HH:MM:SS Msg" (an empty
 // line for an empty Msg) to the log file, creating it with its header line

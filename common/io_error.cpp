@@ -1,10 +1,10 @@
 #include "io_error.h"
 
-#include "activity_log.h"
 #include "platform.h"
 #include "text.h"
 
 uint16_t IoErrorLatch = 0;
+void (*RuntimeErrorReport)(TextView message) = nullptr;
 
 void NoteIoError(uint16_t error) {
     if (error != 0 && IoErrorLatch == 0) IoErrorLatch = error;
@@ -39,10 +39,10 @@ void RuntimeError(uint16_t code, const char* where, TextView name) {
     Add(message, ".");
     WriteRaw(message);
     WriteRaw("\r\n");
-    // The same text goes into the activity log, so that a run that failed at
-    // night leaves a trace once the mailer's screen has moved on. The screen
-    // has it already, whatever becomes of the log.
+    // The bridge has the same text go into its activity log, so that a run
+    // that failed at night leaves a trace once the mailer's screen has moved
+    // on. The screen has it already, whatever becomes of the log.
     IoErrorLatch = 0;
-    LogFileEntry(message);
+    if (RuntimeErrorReport != nullptr) RuntimeErrorReport(message);
     ExitProgram(code);
 }

@@ -12,6 +12,9 @@
 #include "bounded_string.h"
 
 extern uint16_t IoErrorLatch;
+// Where RuntimeError reports its message besides the console; none until a
+// program sets it at start-up (the activity log does: StartActivityLog).
+extern void (*RuntimeErrorReport)(TextView message);
 
 // Records the result of an operation: 0 leaves the latch alone, an error is
 // kept unless one is already pending.

@@ -41,13 +41,14 @@ protected:
         std::filesystem::create_directories(Host("XP"));
         std::filesystem::current_path(Host("XP"));
         Restart();
-        LogFileName = "C:\\XP\\QUORVIX.LOG";
+        StartActivityLog("C:\\XP\\QUORVIX.LOG"); // runtime errors go into it too
         LogPrefix = "[Quorvix] "; // as StartUp sets it
         IoResult();
         bridge = BridgeRecord{};
     }
     void TearDown() override {
         LogFileName = "";
+        RuntimeErrorReport = nullptr;
         TempTree::TearDown();
     }
     // The activity log without its date and time stamps, lines joined by "|".

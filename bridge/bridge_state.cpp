@@ -1,0 +1,11 @@
+// The run's one BridgeRecord and the bridge's global settings: every stage
+// reads them, so they live below all stages.
+#include "bridge.h"
+
+BridgeRecord Bridge;
+
+BoundedString<79> ProtocolPath = "hydracom.exe";
+BoundedString<160> ProtocolSearch;
+BoundedString<79> HomeDir = "\\";
+BoundedString<79> LogDir = "\\";
+const BoundedString<1> BatchLabel[2] = {"2", "1"};
