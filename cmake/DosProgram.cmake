@@ -54,11 +54,10 @@ string(REPLACE ";" "\n" quorvix_dos_link_lines "${QUORVIX_DOS_LINK_FLAGS}")
 file(WRITE ${CMAKE_BINARY_DIR}/dos/ld-flags.txt "${quorvix_dos_link_lines}\n")
 string(REPLACE ";" "," QUORVIX_DOS_LINKER_OPTION "LINKER:${QUORVIX_DOS_LINK_FLAGS}")
 
-# The runtime, compiled once for every DOS program.
+# The runtime, compiled into every DOS program as sources of its own (see
+# below).
 file(GLOB QUORVIX_DOS_RUNTIME_SOURCES CONFIGURE_DEPENDS
   ${QUORVIX_DOS_RUNTIME_DIR}/*.cpp ${QUORVIX_DOS_RUNTIME_DIR}/*.S)
-add_library(quorvix_dos_runtime OBJECT ${QUORVIX_DOS_RUNTIME_SOURCES})
-target_link_libraries(quorvix_dos_runtime PRIVATE quorvix_dos_options)
 
 file(MAKE_DIRECTORY ${QUORVIX_DOS_DIR})
 
@@ -71,7 +70,12 @@ function(quorvix_dos_program target)
   set(exe ${QUORVIX_DOS_DIR}/${DOS_OUTPUT})
   set(script ${QUORVIX_DOS_RUNTIME_DIR}/dos_program.ld)
 
-  add_executable(${target} ${DOS_SOURCES} $<TARGET_OBJECTS:quorvix_dos_runtime>)
+  # The runtime is among the program's own sources, behind them: the link
+  # order decides where every function lands, and the objects of an object
+  # library are placed by each generator as it likes (Ninja before the
+  # program's objects, Makefiles behind them), so the same sources gave other
+  # bytes with another generator.
+  add_executable(${target} ${DOS_SOURCES} ${QUORVIX_DOS_RUNTIME_SOURCES})
   target_link_libraries(${target} PRIVATE quorvix_dos_options)
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${target}.elf

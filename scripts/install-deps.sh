@@ -9,6 +9,7 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok
 
 have cmake || need+=(cmake)
 have ninja || need+=(ninja-build)
+have make || need+=(make)  # the second generator of the reproducible-build test
 have g++ || need+=(g++)
 have python3 || need+=(python3)
 have dosbox || need+=(dosbox)
