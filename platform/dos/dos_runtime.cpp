@@ -1,16 +1,10 @@
-// Start-up, exit, the DOS call with its error mapping, and the services that
-// read the PSP and the environment.
+// The DOS call with its error mapping, exit, and the services that read the
+// PSP and the environment. Everything else of the runtime calls down into
+// this file; its start-up (dos_runtime_start.cpp) calls every part.
 #include "dos_runtime.h"
 
 #include "sections.h"
 #include "platform.h"
-
-// Filled in by the linker script.
-extern "C" {
-typedef void (*InitFunction)();
-extern InitFunction __init_array_start[];
-extern InitFunction __init_array_end[];
-}
 
 namespace {
 
@@ -59,16 +53,11 @@ STARTUP_ONLY uint16_t TailLength() {
 
 }  // namespace
 
-// Called by dos_start.S before ProgramMain; returning from ProgramMain ends
-// the program with code 0.
-extern "C" __attribute__((used)) STARTUP_ONLY void DosRuntimeStart() {
+void DosVersionStart() {
     DosRegisters regs;
     regs.ax = 0x3000;
     DosInterrupt(0x21, &regs);
     versionAtStart = regs.ax;
-    DosVectorsStart();
-    DosConsoleStart();
-    for (InitFunction* f = __init_array_start; f != __init_array_end; ++f) (*f)();
 }
 
 // Static objects with destructors register them here; a DOS program never

@@ -132,5 +132,6 @@ void FarMoveWithin(uint16_t segment, uint16_t to, uint16_t from, uint16_t count)
 
 // ---- Start-up of the parts ---------------------------------------------------
 
+STARTUP_ONLY void DosVersionStart();  // notes the DOS version
 STARTUP_ONLY void DosVectorsStart();  // takes over INT 24h
 STARTUP_ONLY void DosConsoleStart();  // screen, cursor, redirection of handles 0 and 1
