@@ -46,27 +46,20 @@ void ReleaseStartupCode() {
 
 }  // namespace
 
-// The FCB DOS copies into the child's PSP, twice: no drive, blank names. It
-// lies in the part of the program that stays while a swapping program's
-// child runs (dos_program.ld), so that the swap stub's EXEC finds it too.
-struct BlankFcb {
-    uint8_t drive;
-    char name[11];
-    uint8_t rest[4];
-};
-__attribute__((section(".rodata.exec_fcb"))) const BlankFcb ExecFcb = {
-    0, {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, {0, 0, 0, 0}};
+// The FCB DOS copies into the child's PSP, twice: no drive, blank names.
+const BlankFcb ExecFcb = {0, {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, {0, 0, 0, 0}};
 
-void FillExecParameters(ExecParameters& parameters, const uint8_t* commandTail) {
+void FillExecParameters(ExecParameters& parameters, const uint8_t* commandTail, const BlankFcb* fcb) {
     uint16_t segment = OwnSegment();
-    uint16_t fcb = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&ExecFcb));
+    uint16_t fcbOffset = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(fcb));
     parameters = {0, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(commandTail)), segment,
-                  fcb, segment, fcb, segment};
+                  fcbOffset, segment, fcbOffset, segment};
 }
 
 void BuildCommandTail(const char* tail, uint8_t* commandTail) {
-    // Count byte, a blank, the text up to a CR and at most 126 characters
-    // (the child's PSP has room for 127 after the count), CR.
+    // Count byte, a blank, the text up to a CR and at most 126 characters,
+    // CR: in the 128 bytes that DOS copies into the child's PSP, so that 126
+    // characters leave no room for the CR.
     uint8_t n = 0;
     while (n < 126 && tail[n] != '\0' && tail[n] != '\r') {
         commandTail[2 + n] = static_cast<uint8_t>(tail[n]);
@@ -75,7 +68,7 @@ void BuildCommandTail(const char* tail, uint8_t* commandTail) {
     if (n > 0) {
         commandTail[0] = static_cast<uint8_t>(n + 1);
         commandTail[1] = ' ';
-        commandTail[2 + n] = '\r';
+        if (n < 126) commandTail[2 + n] = '\r';
     } else {
         commandTail[0] = 0;
         commandTail[1] = '\r';
@@ -111,10 +104,10 @@ uint16_t DosExec(const char* path, const char* tail, uint16_t& status) {
 
 uint16_t DosExecPlain(const char* path, const char* tail, uint16_t& status) {
     status = 0;
-    uint8_t commandTail[129];
+    uint8_t commandTail[128];
     BuildCommandTail(tail, commandTail);
     ExecParameters parameters;
-    FillExecParameters(parameters, commandTail);
+    FillExecParameters(parameters, commandTail, &ExecFcb);
     ReleaseStartupCode();
     uint16_t error = DosExecCall(path, &parameters);
     if (error != 0) return error;

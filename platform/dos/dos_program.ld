@@ -58,10 +58,8 @@ SECTIONS
          * the image behind it is swapped out. Programs that do not swap
          * leave it out. */
         __swap_stub_start = .;
-        *(.swap_stub)
+        *(.swap_stub .swap_stub.*)
         __swap_stub_end = .;
-        /* The FCB of EXEC, which the stub's EXEC needs too (dos_exec.cpp). */
-        *(.rodata.exec_fcb)
         . = ALIGN(16);
         __swap_image_start = .;
         KEEP(*(.text.dos_start))

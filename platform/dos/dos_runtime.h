@@ -77,14 +77,25 @@ struct [[gnu::packed]] ExecParameters {
     uint16_t fcb1Offset, fcb1Segment;
     uint16_t fcb2Offset, fcb2Segment;
 };
-static_assert(sizeof(ExecParameters) == 14, "the room SwapParameters has in dos_swap_stub.S");
+static_assert(sizeof(ExecParameters) == 14, "the room SwapParameters has in our PSP (dos_swap_stub.S)");
+
+// The FCB that DOS copies into the child's PSP.
+struct BlankFcb {
+    uint8_t drive;
+    char name[11];
+    uint8_t rest[4];
+};
+static_assert(sizeof(BlankFcb) == 16, "the room SwapFcb has in our PSP (dos_swap_stub.S)");
+// No drive, blank names: a child started by us gets it twice.
+extern const BlankFcb ExecFcb;
 
 // Parameters for a child with a copy of our environment, CommandTail (as
-// BuildCommandTail makes it) and blank FCBs.
-void FillExecParameters(ExecParameters& parameters, const uint8_t* commandTail);
+// BuildCommandTail makes it) and Fcb (a copy of ExecFcb) twice.
+void FillExecParameters(ExecParameters& parameters, const uint8_t* commandTail, const BlankFcb* fcb);
 
 // Tail as the child's PSP holds it at 80h: count byte, a blank, at most 126
-// characters of Tail up to a CR or NUL, CR. CommandTail holds 129 bytes.
+// characters of Tail up to a CR or NUL, CR when there is room. CommandTail
+// holds 128 bytes, as much as DOS copies.
 void BuildCommandTail(const char* tail, uint8_t* commandTail);
 
 // The critical-error (INT 24h) handler and what it records.

@@ -12,16 +12,20 @@ extern uint16_t SwapHandle;         // of the XMS block or the open file
 extern uint16_t SwapXmsEntry[2];    // the XMS driver's entry, offset and segment
 extern uint16_t SwapExecError;
 extern uint16_t SwapExecStatus;
-extern char SwapName[81];           // the swap file, with drive and directory
-extern char SwapPath[80];
-extern uint8_t SwapTail[129];
-extern ExecParameters SwapParameters;
+extern char SwapPath[80];           // at the bottom of the stub's stack
+extern uint8_t SwapTail[128];       // in our PSP, where our own tail was
+extern ExecParameters SwapParameters;  // in our PSP, as the FCB
+extern BlankFcb SwapFcb;
 extern uint8_t SwapRestored[32];    // bit N: INT N set back after the child
 __attribute__((regparm(0), cdecl)) uint16_t SwapRun();
 __attribute__((regparm(0), cdecl)) void SwapNoteVectors();
 __attribute__((regparm(0), cdecl)) void SwapRestoreVectors();
 __attribute__((regparm(0), cdecl)) uint32_t SwapXms(uint16_t ax, uint16_t dx);
 }
+
+// The swap file in the current directory, which is ours again when the stub
+// opens it after the child: its name alone, kept in the stub.
+__attribute__((section(".swap_stub.name"))) extern const char SwapName[] = SWAP_FILE_NAME;
 
 namespace {
 
@@ -53,31 +57,14 @@ bool SwapToExtendedMemory() {
     return false;
 }
 
-// SWAP_FILE_NAME in the current directory, named in full: the program we
-// start may change directory.
+// SWAP_FILE_NAME in the current directory.
 bool SwapToFile() {
-    char* name = SwapName;
     DosRegisters regs;
-    regs.ax = 0x1900;
-    DosCall(regs);  // no carry result: the drive is in AL
-    *name++ = static_cast<char>('A' + regs.al);
-    *name++ = ':';
-    *name++ = '\\';
-    regs = DosRegisters();
-    regs.ax = 0x4700;
-    regs.si = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(name));
-    if (DosCall(regs) != 0) return false;
-    while (*name != '\0') ++name;
-    if (name[-1] != '\\') *name++ = '\\';
-    for (const char* c = SWAP_FILE_NAME; (*name++ = *c++) != '\0';) {
-    }
-
     // Our own critical-error handler answers while we prepare; the caller
     // has put DOS's back for the child, and the stub keeps it so.
     SwapVectors();
     // A full disk is found before we write: some DOS versions report a
     // write that finds no free cluster as done.
-    regs = DosRegisters();
     regs.ax = 0x3600;
     DosInterrupt(0x21, &regs);
     // One left behind, read-only or hidden, is replaced all the same.
@@ -110,7 +97,8 @@ static uint16_t ExecSwapped(const char* path, const char* tail, uint16_t& status
     for (; n + 1u < sizeof SwapPath && path[n] != '\0'; ++n) SwapPath[n] = path[n];
     SwapPath[n] = '\0';
     BuildCommandTail(tail, SwapTail);
-    FillExecParameters(SwapParameters, SwapTail);
+    SwapFcb = ExecFcb;
+    FillExecParameters(SwapParameters, SwapTail, &SwapFcb);
     // "Fail" where DOS knows it; before 3.1 "ignore", and the checksum finds
     // what did not arrive.
     SwapCriticalAnswer = DosCriticalAnswer == 3 ? 3 : 0;

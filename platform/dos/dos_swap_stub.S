@@ -8,6 +8,13 @@
  *     PSP | stub: code, data, stack | image ........... | (start-up code)
  *     PSP | stub |  the child's memory ...                       while it runs
  *
+ * Only what runs while the image is out lies in the stub (.swap_stub); the
+ * way out (SwapRun up to the shrink) and the way back (once the image is
+ * whole again) are image code. The child's command tail, its parameter
+ * block and its FCB lie in our own PSP, whose tail and FCBs we have read by
+ * then; its path lies at the bottom of the stub's stack, which is not used
+ * that deep before the EXEC, and not needed after it.
+ *
  * The image must come back whole: as long as it went out, with the checksum
  * taken before (ImageSum). Short or changed, it cannot be run, and the stub
  * ends the program with a message instead.
@@ -19,34 +26,52 @@
  * A child that ends without putting back a vector it took over (one aborted
  * before its clean-up) leaves it pointing into memory DOS has just freed,
  * where the image is about to come back: the next timer tick or DOS call
- * would run whatever lands there. So before anything else the stub compares
- * the vector table with its copy from before the child and sets every
- * changed vector that points into a free block back, writing the table
- * itself (INT 21h may be one of them); SwapRestored records which. Then it
- * goes back to the drive and directory of before the child.
+ * would run whatever lands there. The whole vector table is noted in the
+ * image before the child starts; the stub keeps a copy of the vectors that
+ * the hardware, DOS, the disk and the XMS driver call while it works
+ * (keptNumbers). Right after the child, before anything else, every one of
+ * those that changed and points into a free block is set back from that
+ * copy, and every other vector that points into a free block is parked on an
+ * IRET in our PSP, writing the table itself (INT 21h may be one of them);
+ * SwapRestored records which. Once the image is back, the parked ones get
+ * their value from the whole table (UnparkVectors). Then the stub goes back
+ * to the drive and directory of before the child.
  *
  * When the block cannot grow back (the child left something resident behind
  * it), the image goes into another block: the PSP and the stub are copied
  * there first and everything goes on in that segment. The tiny program's
  * code and data are offsets of one segment, so only CS, DS, ES and SS
  * change. The first block stays the program's PSP for DOS (handles, the
- * parent, termination), cut to the PSP alone; the copy at offset 0 of the
- * new segment is what the program reads as its PSP from then on.
+ * parent, termination, the parking IRET), cut to the PSP alone; the copy at
+ * offset 0 of the new segment is what the program reads as its PSP from then
+ * on.
  */
 #include "dos_saved_registers.inc"
 #include "../swap_exit_codes.h"
     .code16
     .section .note.GNU-stack, "", @progbits
 
-    .section .swap_stub, "awx", @progbits
     .globl SwapRun, SwapXms
-    .globl SwapMedium, SwapHandle, SwapXmsEntry, SwapCriticalAnswer, SwapName
-    .globl SwapPath, SwapTail, SwapParameters, SwapExecError, SwapExecStatus
+    .globl SwapMedium, SwapHandle, SwapXmsEntry, SwapCriticalAnswer
+    .globl SwapPath, SwapTail, SwapParameters, SwapFcb, SwapExecError, SwapExecStatus
     .globl SwapNoteVectors, SwapRestoreVectors, SwapRestored
 
 /* What the program exits with when it cannot come back. */
     .set ExitNoMemory, SWAP_EXIT_NO_MEMORY
     .set ExitDamaged, SWAP_EXIT_DAMAGED
+
+/* In our PSP, read by the EXEC alone: its parameter block and the blank FCB
+ * (where DOS put the FCBs it parsed from our own command line), the command
+ * tail (where ours was). Once the child has run, PSP:5Ch is the IRET that
+ * parked vectors point at. */
+    .set SwapParameters, 0x5C
+    .set SwapFcb, 0x6A
+    .set SwapTail, 0x80
+    .set parkedIret, 0x5C
+
+/* ---- The way out: image code -------------------------------------------- */
+
+    .section .text.swap_run, "ax", @progbits
 
 /* uint16_t SwapRun(), regparm(0) and cdecl. Writes the image out (SwapMedium
  * 1: to the XMS block SwapHandle; 2: to the open file SwapHandle, which is
@@ -63,18 +88,10 @@ SwapRun:
     movw $stubStackTop, %sp
     movzwl %sp, %esp
     sti
-    movw $0x3523, %ax
-    int $0x21
-    movw %bx, original23
-    movw %es, original23 + 2
-    movw $0x3524, %ax
-    int $0x21
-    movw %bx, original24
-    movw %es, original24 + 2
-    pushw %ds
-    popw %es
+    call NoteVectors
     call ImageSum
     movl %edx, imageSum
+    /* From here on nothing in the image may change until it is back. */
     call HookVectors
 
     cmpb $1, SwapMedium
@@ -89,7 +106,7 @@ SwapRun:
     movw %ax, moveTargetOffset + 2
     call XmsMove
     jc .Lnot_out
-    jmp .Lshrink
+    jmp SwapOut
 1:  movw SwapHandle, %bx
     movw $__swap_image_bytes, %cx
     movw $__swap_image_start, %dx
@@ -101,7 +118,150 @@ SwapRun:
     movb $0x3E, %ah
     int $0x21
     jc .Lnot_out
-.Lshrink:
+    jmp SwapOut
+
+.Lclose_not_out:
+    movw SwapHandle, %bx
+    movb $0x3E, %ah
+    int $0x21
+.Lnot_out:
+    call UnhookVectors
+    movw $1, %ax
+    jmp .Lreturn
+
+/* The image is whole again: the parked vectors get their values from it. */
+SwapBack:
+    call UnparkVectors
+    call UnhookVectors
+    xorw %ax, %ax
+.Lreturn:
+    movw %ax, result
+    cli
+    movw %cs, %ax
+    movw %ax, %ss
+    movl savedEsp, %esp
+    sti
+    RESTORE_ALL_REGISTERS
+    /* The segment may have moved since DS and ES were saved. */
+    movw %cs, %ax
+    movw %ax, %ds
+    movw %ax, %es
+    cld
+    movzwl %cs:result, %eax
+    retl
+
+/* The vector table into vectorsAll, the kept ones into keptVectors, where
+ * DOS's chain of memory control blocks begins (the word before the list of
+ * lists), and the current drive and directory, before the child starts.
+ * DS = ES = CS. */
+NoteVectors:
+    pushw %ds
+    xorw %si, %si
+    movw %si, %ds
+    movw $vectorsAll, %di
+    movw $512, %cx
+    rep movsw
+    popw %ds
+    movw $keptNumbers, %bx
+    movw $keptVectors, %di
+1:  movzbw (%bx), %si
+    shlw $2, %si
+    addw $vectorsAll, %si
+    movsl
+    incw %bx
+    cmpb $0, (%bx)
+    jne 1b
+    /* What INT 23h and INT 24h go back to around the child. */
+    movw $vectorsAll + 0x23 * 4, %si
+    movw $original23, %di
+    movsl
+    movsl
+    pushw %es
+    movb $0x52, %ah
+    int $0x21
+    movw %es:-2(%bx), %ax
+    popw %es
+    movw %ax, firstBlock
+    xorl %eax, %eax
+    movw $SwapRestored, %di
+    movw $8, %cx
+    rep stosl
+    /* The current drive and directory, "C:\XP". */
+    movb $0x19, %ah
+    int $0x21
+    addb $0x41, %al
+    movb %al, startDirectory
+    movw $0x5C3A, startDirectory + 1    /* ":\" */
+    movb $0x47, %ah
+    xorb %dl, %dl
+    movw $startDirectory + 3, %si
+    int $0x21
+    jnc 1f
+    movb $0, startDirectory + 3
+1:  ret
+
+/* Every vector parked on our IRET gets its value from vectorsAll again.
+ * DS = CS; uses FS. */
+UnparkVectors:
+    xorw %si, %si
+    movw %si, %fs
+    movl parkedAddress, %edx
+1:  cmpl %fs:(%si), %edx
+    jne 2f
+    movl vectorsAll(%si), %eax
+    movl %eax, %fs:(%si)
+2:  addw $4, %si
+    cmpw $1024, %si
+    jb 1b
+    ret
+
+/* void SwapNoteVectors(), void SwapRestoreVectors(): regparm(0) and cdecl,
+ * the same around a child started without a swap: NoteVectors before it,
+ * RestoreVectors, UnparkVectors and RestoreDirectory after it. */
+SwapNoteVectors:
+    pushal
+    call NoteVectors
+    popal
+    retl
+
+SwapRestoreVectors:
+    pushal
+    pushw %fs
+    pushw %gs
+    call RestoreVectors
+    call UnparkVectors
+    call RestoreDirectory
+    popw %gs
+    popw %fs
+    popal
+    retl
+
+/* uint32_t SwapXms(uint16_t ax, uint16_t dx), regparm(0) and cdecl: calls
+ * the XMS driver, returns AX in the low half and DX in the high half. */
+SwapXms:
+    pushl %ebx
+    movw 8(%esp), %ax
+    movw 12(%esp), %dx
+    lcallw *%cs:SwapXmsEntry
+    shll $16, %edx
+    movw %ax, %dx
+    movl %edx, %eax
+    popl %ebx
+    retl
+
+    .section .bss.swap_run, "aw", @nobits
+    .balign 4
+/* The vector table as the child found it. */
+vectorsAll:         .space 1024
+savedEsp:           .space 4
+
+/* ---- While the image is out: the stub ------------------------------------ */
+
+    .section .swap_stub, "awx", @progbits
+
+/* The image is out: the block shrinks to the stub, the child runs, and the
+ * image comes back. DS = ES = CS. */
+SwapOut:
     movb $0x4A, %ah
     movw $__swap_stub_paragraphs, %bx
     int $0x21
@@ -109,9 +269,6 @@ SwapRun:
 
     /* The child gets the vectors as DOS had them. */
     call UnhookVectors
-    call NoteVectors
-    pushw %cs
-    popw %es
     movl %esp, execEsp
     movw $SwapPath, %dx
     movw $SwapParameters, %bx
@@ -191,6 +348,8 @@ SwapRun:
     popfw
     jc .Ldamaged
     jmp 2f
+    /* Back in our directory (RestoreDirectory), the swap file's name alone
+     * finds it. */
 1:  movw $0x3D00, %ax
     movw $SwapName, %dx
     int $0x21
@@ -210,34 +369,13 @@ SwapRun:
     jc .Ldamaged
 2:  call ImageSum
     cmpl imageSum, %edx
-    jne .Ldamaged
+    je SwapBack
 
-    call UnhookVectors
-    xorw %ax, %ax
-    jmp .Lreturn
-.Lclose_not_out:
-    movw SwapHandle, %bx
-    movb $0x3E, %ah
-    int $0x21
-.Lnot_out:
-    call UnhookVectors
-    movw $1, %ax
-.Lreturn:
-    movw %ax, result
-    cli
-    movw %cs, %ax
-    movw %ax, %ss
-    movl savedEsp, %esp
-    sti
-    RESTORE_ALL_REGISTERS
-    /* The segment may have moved since DS and ES were saved. */
-    movw %cs, %ax
-    movw %ax, %ds
-    movw %ax, %es
-    cld
-    movzwl %cs:result, %eax
-    retl
-
+.Ldamaged:
+    movw $damagedText, %dx
+    movw $damagedEnd - damagedText, %cx
+    movb $ExitDamaged, %bl
+    jmp Fail
 .Lno_memory:
     cmpb $1, SwapMedium
     jne 1f
@@ -250,19 +388,17 @@ SwapRun:
     jmp Fail
 .Ldamaged_delete:
     call DeleteSwapFile
-.Ldamaged:
-    movw $damagedText, %dx
-    movw $damagedEnd - damagedText, %cx
-    movb $ExitDamaged, %bl
-/* DX, CX: the message; BL: the exit code. To the console (standard error),
- * and to standard output as well when that is a file. */
+    jmp .Ldamaged
+
+/* DX, CX: the message, which the shared keptText completes; BL: the exit
+ * code. To the console (standard error), and to standard output as well
+ * when that is a file. */
 Fail:
     movb %bl, result
+    movw $2, %bx
+    call WriteMessage
     pushw %dx
     pushw %cx
-    movw $2, %bx
-    movb $0x40, %ah
-    int $0x21
     movw $0x4400, %ax
     movw $1, %bx
     int $0x21
@@ -272,11 +408,24 @@ Fail:
     testb $0x80, %dl
     jnz 1f
     movw %ax, %dx
-    movb $0x40, %ah
-    int $0x21
+    call WriteMessage
 1:  movb $0x4C, %ah
     movb result, %al
     int $0x21
+
+/* The message DX, CX and keptText to handle BX; keeps DX and CX. */
+WriteMessage:
+    pushw %dx
+    pushw %cx
+    movb $0x40, %ah
+    int $0x21
+    movw $keptText, %dx
+    movw $keptEnd - keptText, %cx
+    movb $0x40, %ah
+    int $0x21
+    popw %cx
+    popw %dx
+    ret
 
 /* EDX := the checksum of the image: each dword added to the sum rotated by one. */
 ImageSum:
@@ -300,61 +449,6 @@ DeleteSwapFile:
     int $0x21
     ret
 
-/* void SwapNoteVectors(), void SwapRestoreVectors(): regparm(0) and cdecl,
- * the same around a child started without a swap: NoteVectors before it,
- * RestoreVectors and RestoreDirectory after it. */
-SwapNoteVectors:
-    pushal
-    call NoteVectors
-    popal
-    retl
-
-SwapRestoreVectors:
-    pushal
-    pushw %fs
-    pushw %gs
-    call RestoreVectors
-    call RestoreDirectory
-    popw %gs
-    popw %fs
-    popal
-    retl
-
-/* The vector table into vectorsBefore, and where DOS's chain of memory
- * control blocks begins (the word before the list of lists), before the
- * child starts. DS = ES = CS. */
-NoteVectors:
-    pushw %ds
-    xorw %si, %si
-    movw %si, %ds
-    movw $vectorsBefore, %di
-    movw $512, %cx
-    rep movsw
-    popw %ds
-    pushw %es
-    movb $0x52, %ah
-    int $0x21
-    movw %es:-2(%bx), %ax
-    popw %es
-    movw %ax, firstBlock
-    xorl %eax, %eax
-    movw $SwapRestored, %di
-    movw $8, %cx
-    rep stosl
-    /* The current drive and directory, "C:\XP". */
-    movb $0x19, %ah
-    int $0x21
-    addb $0x41, %al
-    movb %al, startDirectory
-    movw $0x5C3A, startDirectory + 1    /* ":\" */
-    movb $0x47, %ah
-    xorb %dl, %dl
-    movw $startDirectory + 3, %si
-    int $0x21
-    jnc 1f
-    movb $0, startDirectory + 3
-1:  ret
-
 /* Back in the drive and directory of before the child, which may have
  * changed them: nothing of ours may look for its files elsewhere. */
 RestoreDirectory:
@@ -367,31 +461,50 @@ RestoreDirectory:
     int $0x21
     ret
 
-/* After the child: every vector that differs from vectorsBefore and points
- * into a free block gets its old value back; its bit in SwapRestored is set.
- * Calls no one but FreeAddress; DS = CS; uses FS and GS. */
+/* After the child: every kept vector that differs from keptVectors and
+ * points into a free block gets its old value back; every other one that
+ * points into a free block is parked on the IRET at PSP:5Ch. Its bit in
+ * SwapRestored is set. Calls no one but FreeAddress; DS = CS; uses FS and
+ * GS. */
 RestoreVectors:
+    movb $0xCF, parkedIret       /* IRET */
+    movw %cs, parkedAddress + 2
     xorw %si, %si
     movw %si, %fs
+    movw $keptNumbers, %bx
+    movw $keptVectors, %di
 1:  movl %fs:(%si), %eax
-    cmpl vectorsBefore(%si), %eax
-    je 2f
+    movw %si, %dx
+    shrw $2, %dx
+    cmpb (%bx), %dl
+    jne 3f
+    incw %bx                     /* a kept one */
+    addw $4, %di
+    cmpl -4(%di), %eax
+    je 4f
     call FreeAddress
-    jnc 2f
-    movl vectorsBefore(%si), %eax
-    movl %eax, %fs:(%si)
-    movw %si, %bx
-    shrw $2, %bx
-    btsw %bx, SwapRestored
-2:  addw $4, %si
+    jnc 4f
+    movl -4(%di), %eax
+    jmp 5f
+3:  call FreeAddress
+    jnc 4f
+    movl parkedAddress, %eax
+5:  movl %eax, %fs:(%si)
+    movw %si, %dx
+    shrw $2, %dx
+    btsw %dx, SwapRestored
+4:  addw $4, %si
     cmpw $1024, %si
     jb 1b
     ret
 
 /* CF set when the far address EAX (segment in the high word) lies in a
  * block that no one owns, found by walking DOS's chain of memory control
- * blocks from firstBlock; a chain that ends or breaks off says no. */
+ * blocks from firstBlock; a chain that ends or breaks off says no. Keeps BX,
+ * SI and DI. */
 FreeAddress:
+    pushl %ebx
+    pushl %edi
     movzwl %ax, %edx
     shrl $16, %eax
     shll $4, %eax
@@ -421,8 +534,10 @@ FreeAddress:
 5:  cmpw $0, %gs:1
     jne 6f
     stc
-    ret
+    jmp 7f
 6:  clc
+7:  popl %edi
+    popl %ebx
     ret
 
 HookVectors:
@@ -469,41 +584,42 @@ CriticalHandler:
     movb %cs:SwapCriticalAnswer, %al
     iret
 
-/* uint32_t SwapXms(uint16_t ax, uint16_t dx), regparm(0) and cdecl: calls
- * the XMS driver, returns AX in the low half and DX in the high half. */
-SwapXms:
-    pushl %ebx
-    movw 8(%esp), %ax
-    movw 12(%esp), %dx
-    lcallw *%cs:SwapXmsEntry
-    shll $16, %edx
-    movw %ax, %dx
-    movl %edx, %eax
-    popl %ebx
-    retl
-
 noMemoryText:
     .ascii "Error: no memory to load Quorvix back after HydraCom: a program that\r\n"
-    .ascii "HydraCom started stays resident. The received files are kept in HYDTEMP.\r\n"
+    .ascii "HydraCom started stays resident."
 noMemoryEnd:
 damagedText:
     .ascii "Error: Quorvix's memory came back damaged from QVX~SWAP.$$$ or extended\r\n"
-    .ascii "memory. The received files are kept in HYDTEMP.\r\n"
+    .ascii "memory."
 damagedEnd:
+keptText:
+    .ascii " The received files are kept in HYDTEMP.\r\n"
+keptEnd:
+/* The vectors that may be called while the stub works: the timer and the
+ * other hardware interrupts, the disk (13h, and 40h for floppies), the XMS
+ * driver's (15h), the keyboard (16h, 1Bh), the timer's (1Ch), DOS and what
+ * DOS calls (21h, 23h, 24h, 28h, 29h for the console, 2Fh); in ascending
+ * order, ended by 0. */
+keptNumbers:
+    .byte 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F
+    .byte 0x13, 0x15, 0x16, 0x1B, 0x1C, 0x21, 0x23, 0x24, 0x28, 0x29, 0x2F, 0x40
+    .byte 0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77
+    .byte 0
+keptNumbersEnd:
 
     .balign 4
-/* The vector table as the child found it. */
-vectorsBefore:      .space 1024
-/* Bit N: INT N set back after the child. */
+/* keptNumbers' vectors as the child found them. */
+keptVectors:        .space (keptNumbersEnd - keptNumbers - 1) * 4
+/* Bit N: INT N set back or parked after the child. */
 SwapRestored:       .space 32
 /* Drive, colon, backslash, 64 characters of directory, NUL. */
 startDirectory:     .space 68
-savedEsp:           .long 0
 execEsp:            .long 0
 imageSum:           .long 0
 SwapXmsEntry:       .word 0, 0
 original23:         .word 0, 0
 original24:         .word 0, 0
+parkedAddress:      .word parkedIret, 0
 SwapHandle:         .word 0
 SwapExecError:      .word 0
 SwapExecStatus:     .word 0
@@ -515,16 +631,12 @@ moveSourceHandle:   .word 0
 moveSourceOffset:   .word 0, 0
 moveTargetHandle:   .word 0
 moveTargetOffset:   .word 0, 0
-/* Filled by FillExecParameters (dos_exec.cpp), whose blank FCB lies right
- * behind the stub (dos_program.ld). */
-SwapParameters:     .space 14
 SwapMedium:         .byte 0
 SwapCriticalAnswer: .byte 0
-SwapPath:           .space 80
-SwapTail:           .space 129
-/* Drive, colon, backslash, 64 characters of directory, backslash, 8.3 name. */
-SwapName:           .space 81
     .balign 2
-/* Hardware interrupts and resident programs' handlers run on it too. */
-                    .space 384
+/* Hardware interrupts and resident programs' handlers run on it too. Until
+ * the EXEC its bottom holds the child's path: only a few words are pushed
+ * meanwhile, and nothing reads the path after. */
+SwapPath:           .space 80
+                    .space 304
 stubStackTop:
