@@ -182,10 +182,7 @@ NoteVectors:
     movw %es:-2(%bx), %ax
     popw %es
     movw %ax, firstBlock
-    xorl %eax, %eax
-    movw $SwapRestored, %di
-    movw $8, %cx
-    rep stosl
+    movl $0, keptRestored
     /* The current drive and directory, "C:\XP". */
     movb $0x19, %ah
     int $0x21
@@ -201,8 +198,13 @@ NoteVectors:
 1:  ret
 
 /* Every vector parked on our IRET gets its value from vectorsAll again.
- * DS = CS; uses FS. */
+ * SwapRestored names them and the kept ones set back (keptRestored).
+ * DS = ES = CS; uses FS. */
 UnparkVectors:
+    xorl %eax, %eax
+    movw $SwapRestored, %di
+    movw $8, %cx
+    rep stosl
     xorw %si, %si
     movw %si, %fs
     movl parkedAddress, %edx
@@ -210,9 +212,20 @@ UnparkVectors:
     jne 2f
     movl vectorsAll(%si), %eax
     movl %eax, %fs:(%si)
+    movw %si, %bx
+    shrw $2, %bx
+    btsw %bx, SwapRestored
 2:  addw $4, %si
     cmpw $1024, %si
     jb 1b
+    xorw %si, %si
+3:  btw %si, keptRestored
+    jnc 4f
+    movzbw keptNumbers(%si), %bx
+    btsw %bx, SwapRestored
+4:  incw %si
+    cmpb $0, keptNumbers(%si)
+    jne 3b
     ret
 
 /* void SwapNoteVectors(), void SwapRestoreVectors(): regparm(0) and cdecl,
@@ -253,6 +266,8 @@ SwapXms:
     .balign 4
 /* The vector table as the child found it. */
 vectorsAll:         .space 1024
+/* Bit N: INT N set back or parked after the child. */
+SwapRestored:       .space 32
 savedEsp:           .space 4
 
 /* ---- While the image is out: the stub ------------------------------------ */
@@ -462,9 +477,9 @@ RestoreDirectory:
     ret
 
 /* After the child: every kept vector that differs from keptVectors and
- * points into a free block gets its old value back; every other one that
- * points into a free block is parked on the IRET at PSP:5Ch. Its bit in
- * SwapRestored is set. Calls no one but FreeAddress; DS = CS; uses FS and
+ * points into a free block gets its old value back (its bit in
+ * keptRestored); every other one that points into a free block is parked on
+ * the IRET at PSP:5Ch. Calls no one but FreeAddress; DS = CS; uses FS and
  * GS. */
 RestoreVectors:
     movb $0xCF, parkedIret       /* IRET */
@@ -485,14 +500,15 @@ RestoreVectors:
     call FreeAddress
     jnc 4f
     movl -4(%di), %eax
-    jmp 5f
+    movl %eax, %fs:(%si)
+    movw %bx, %dx
+    subw $keptNumbers + 1, %dx
+    btsw %dx, keptRestored
+    jmp 4f
 3:  call FreeAddress
     jnc 4f
     movl parkedAddress, %eax
-5:  movl %eax, %fs:(%si)
-    movw %si, %dx
-    shrw $2, %dx
-    btsw %dx, SwapRestored
+    movl %eax, %fs:(%si)
 4:  addw $4, %si
     cmpw $1024, %si
     jb 1b
@@ -500,15 +516,16 @@ RestoreVectors:
 
 /* CF set when the far address EAX (segment in the high word) lies in a
  * block that no one owns, found by walking DOS's chain of memory control
- * blocks from firstBlock; a chain that ends or breaks off says no. Keeps BX,
- * SI and DI. */
+ * blocks from firstBlock, in paragraphs; a chain that ends or breaks off
+ * says no, and so does an address beyond the first megabyte. Keeps BX, SI
+ * and DI. */
 FreeAddress:
-    pushl %ebx
-    pushl %edi
-    movzwl %ax, %edx
+    pushw %bx
+    movw %ax, %dx
+    shrw $4, %dx
     shrl $16, %eax
-    shll $4, %eax
-    addl %edx, %eax
+    addw %ax, %dx                /* the address's paragraph */
+    jc 6f
     movw firstBlock, %cx
 3:  movw %cx, %gs
     movb %gs:0, %bl
@@ -516,28 +533,22 @@ FreeAddress:
     je 4f
     cmpb $0x5A, %bl          /* "Z": the last */
     jne 6f
-4:  movzwl %cx, %edx
-    incl %edx
-    shll $4, %edx
-    cmpl %edx, %eax
+4:  incw %cx                     /* the block's first paragraph */
+    cmpw %cx, %dx
     jb 6f                        /* in this block's header, or below the chain */
-    movzwl %gs:3, %edi
-    shll $4, %edi
-    addl %edi, %edx
-    cmpl %edx, %eax
+    addw %gs:3, %cx              /* behind the block: the next header */
+    jc 6f
+    cmpw %cx, %dx
     jb 5f
     cmpb $0x5A, %bl          /* "Z": the last */
-    je 6f
-    addw %gs:3, %cx
-    incw %cx
-    jmp 3b
+    jne 3b
+    jmp 6f
 5:  cmpw $0, %gs:1
     jne 6f
     stc
     jmp 7f
 6:  clc
-7:  popl %edi
-    popl %ebx
+7:  popw %bx
     ret
 
 HookVectors:
@@ -610,10 +621,8 @@ keptNumbersEnd:
     .balign 4
 /* keptNumbers' vectors as the child found them. */
 keptVectors:        .space (keptNumbersEnd - keptNumbers - 1) * 4
-/* Bit N: INT N set back or parked after the child. */
-SwapRestored:       .space 32
-/* Drive, colon, backslash, 64 characters of directory, NUL. */
-startDirectory:     .space 68
+/* Bit I: keptNumbers[I] set back after the child. */
+keptRestored:       .long 0
 execEsp:            .long 0
 imageSum:           .long 0
 SwapXmsEntry:       .word 0, 0
@@ -634,9 +643,12 @@ moveTargetOffset:   .word 0, 0
 SwapMedium:         .byte 0
 SwapCriticalAnswer: .byte 0
     .balign 2
-/* Hardware interrupts and resident programs' handlers run on it too. Until
- * the EXEC its bottom holds the child's path: only a few words are pushed
- * meanwhile, and nothing reads the path after. */
+/* Hardware interrupts and resident programs' handlers run on it too. From
+ * NoteVectors to RestoreDirectory its bottom holds the child's path and our
+ * drive and directory: the stub itself pushes only a few words meanwhile,
+ * and it has done with both once it is back in the directory. */
 SwapPath:           .space 80
-                    .space 304
+/* Drive, colon, backslash, 64 characters of directory, NUL. */
+startDirectory:     .space 68
+                    .space 236
 stubStackTop:
