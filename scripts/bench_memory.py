@@ -26,8 +26,8 @@ import check_dos_program  # noqa: E402
 import dos_engine  # noqa: E402
 import session  # noqa: E402
 
-SWAPPED_TARGET_KB = 4
-UNSWAPPED_TARGET_KB = 45
+SWAPPED_TARGET_KB = 2
+UNSWAPPED_TARGET_KB = 40
 RUNS = 20
 BRIDGE = "QUORVIX.EXE -c2 -b38400 s @BATCH1.LST > NUL"
 
@@ -131,10 +131,11 @@ SESSION = [
 ]
 
 
-def stack_depth(stack_top, stack_size):
+def stack_depth(stack_top, stack_bottom):
     """The deepest the bridge's stack went in batch #1 and in batch #2 of a
     session: a first run learns where DOS puts the bridge, a second reads its
-    stack there after each batch (DOSPROBE is loaded below it)."""
+    stack there after each batch (DOSPROBE is loaded below it), from
+    Stack_bottom up."""
     def session_tree():
         tree = session.lay_out("dos")
         for name in ("PKT1.BIN", "BUNDLE1.BIN", "BUNDLE2.BIN", "NOTES.BIN", "README.BIN"):
@@ -163,7 +164,7 @@ def stack_depth(stack_top, stack_size):
         lines = ["cd \\XP"]
         for n, (args, segment) in enumerate(zip(batches, segments), 1):
             lines += [f"QUORVIX.EXE {args} > NUL",
-                      f"C:\\DOSPROBE.EXE low,{segment},{stack_top - stack_size},{stack_top}"
+                      f"C:\\DOSPROBE.EXE low,{segment},{stack_bottom},{stack_top}"
                       f" > C:\\_LOW{n}.TXT"]
         run(tree, lines + ["cd \\"], False)
         depths = []
@@ -179,7 +180,9 @@ def main():
     direct, disk, unswapped, disk_time, plain_time = memory_and_time(xms=False)
     direct_xms, xms, _, xms_time, _ = memory_and_time(xms=True)
     found = symbols(build_paths.build_dir() / "quorvix_dos.elf")
-    depths = stack_depth(found["__stack_top"], found["__stack_size"])
+    # The swap stub keeps the vector table (1 KB) at the bottom of the stack
+    # while HydraCom runs: the calls' depth is read above it.
+    depths = stack_depth(found["__stack_top"], found["__stack_bottom"] + 1024)
 
     def line(label, block, target=None):
         cost = direct[1] - block[1]

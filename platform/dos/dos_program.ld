@@ -8,7 +8,8 @@
  *
  * The start-up code (platform/sections.h: STARTUP_ONLY, the static
  * constructors and their table) comes last: it is loaded right behind the
- * data, and dos_start.S moves it behind the stack before it clears the bss.
+ * data, and dos_start.S moves it behind the stack before it clears the bss
+ * (the two places may overlap: the bss and the stack can be smaller than it).
  * So the memory block of a program is
  *
  *     PSP | code, data | bss | stack | start-up code
@@ -42,7 +43,7 @@ SECTIONS
         SHORT(__extra_paragraphs)              /* MINALLOC */
         SHORT(__extra_paragraphs)              /* MAXALLOC */
         SHORT(0xFFF0)                          /* SS: the PSP */
-        SHORT(__stack_top)                     /* SP */
+        SHORT(__startup_end - 2)               /* SP: above all, until dos_start.S sets it */
         SHORT(0)                               /* checksum */
         SHORT(_start)                          /* IP */
         SHORT(0xFFF0)                          /* CS: the PSP */
@@ -104,7 +105,8 @@ SECTIONS
         __bss_end = .;
     }
 
-    __stack_top = ALIGN(ALIGN(__bss_end, 16) + __stack_size, 16);
+    __stack_bottom = ALIGN(__bss_end, 16);
+    __stack_top = ALIGN(__stack_bottom + __stack_size, 16);
     __file_size = 0x20 + __image_end - 0x100;
     /* What DOS must add to the load image, which it counts in whole paragraphs. */
     __extra_paragraphs = (__startup_end - 0x100) / 16 - (__image_end - 0x100 + 15) / 16;
@@ -125,8 +127,8 @@ ASSERT(DEFINED(__stack_size), "the stack size (--defsym=__stack_size=N) is missi
 ASSERT(__stack_size >= 1024, "a stack below 1 KB cannot hold the runtime's own frames")
 ASSERT(__stack_top <= 0xFFF0, "code, data, bss and stack do not fit in one 64 KB segment")
 ASSERT(__startup_end <= 0x10000, "the start-up code does not fit behind the stack in one 64 KB segment")
-/* dos_start.S moves the start-up code upwards before anything else runs; it
- * must not lie where the stack grows yet (interrupts push there). */
 /* The start-up code is gone once the image has been swapped in again. */
 ASSERT(__swap_stub_end == __swap_stub_start || DEFINED(__release_startup), "a program that swaps must release its start-up code")
-ASSERT(__image_end + 512 <= __stack_top, "the start-up code is too large to move behind the stack")
+/* The swap stub notes the vector table at the bottom of the stack
+ * (dos_swap_stub.S), which its calls must not reach. */
+ASSERT(__swap_stub_end == __swap_stub_start || __stack_size >= 8 * 1024, "a program that swaps needs a stack of 8 KB at least")

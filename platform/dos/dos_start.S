@@ -9,19 +9,23 @@
     .globl _start
     .type _start, @function
 _start:
-    cld
-    /* DOS set SP from the header already; the upper half of ESP is another
-     * matter, and GCC addresses the stack through ESP. */
-    movl $__stack_top, %esp
     /* The start-up code was loaded behind the data, where the bss and the
-     * stack go: move it behind the stack (dos_program.ld), the two places
-     * do not overlap. No interrupt may push onto the stack meanwhile. */
+     * stack go: it moves behind the stack (dos_program.ld). The two places
+     * may overlap, so it is copied from its end down. DOS set SP from the
+     * header to the top of the block, above both; no interrupt may push
+     * anywhere else meanwhile. */
     cli
-    movw $__startup_load, %si
-    movw $__startup_start, %di
     movw $__startup_end, %cx
-    subw %di, %cx
+    subw $__startup_start, %cx
+    movw $__startup_load - 1, %si
+    addw %cx, %si
+    movw $__startup_end - 1, %di
+    std
     rep movsb
+    cld
+    /* The upper half of ESP is another matter too: GCC addresses the stack
+     * through ESP. */
+    movl $__stack_top, %esp
     sti
     /* DOS does not clear the bss. The stack is cleared with it, so that how
      * deep it went shows in memory afterwards (scripts/bench_memory.sh);

@@ -262,10 +262,15 @@ SwapXms:
     popl %ebx
     retl
 
+/* The vector table as the child found it lies at the bottom of the stack
+ * (__stack_bottom, dos_program.ld): from NoteVectors to UnparkVectors the
+ * stack is only as deep as the call of SwapRun or of the EXEC without a
+ * swap, far from its bottom, and the image takes the table out and back
+ * with it. */
+    .set vectorsAll, __stack_bottom
+
     .section .bss.swap_run, "aw", @nobits
     .balign 4
-/* The vector table as the child found it. */
-vectorsAll:         .space 1024
 /* Bit N: INT N set back or parked after the child. */
 SwapRestored:       .space 32
 savedEsp:           .space 4

@@ -14,14 +14,14 @@ import dos_engine  # noqa: E402
 import session  # noqa: E402
 
 # The most the HydraCom stand-in may see less when the bridge starts it than
-# when the shell does. Swapped out, the bridge keeps its PSP and stub (with a
-# stack of its own), a memory control block and the environment it was given;
-# when it cannot swap, its whole block with the 16 KB stack, and the code
-# that runs after HydraCom (the conversion, the placement, the hold). Both
-# hold the stub's copy of the interrupt vector table (1 KB), which sets back
-# what HydraCom leaves pointing into freed memory.
-SWAPPED_BUDGET = 4 * 1024
-UNSWAPPED_BUDGET = 45 * 1024
+# when the shell does. Swapped out, the bridge keeps its PSP (which holds
+# HydraCom's command tail then) and stub (with a stack of its own, the
+# vectors it must set back itself and HydraCom's path), a memory control block
+# and the environment it was given; when it cannot swap, its whole block with
+# the 12 KB stack, and the code that runs after HydraCom (the conversion, the
+# placement, the hold).
+SWAPPED_BUDGET = 2 * 1024
+UNSWAPPED_BUDGET = 40 * 1024
 
 
 class MemoryLeftToHydraCom(unittest.TestCase):
@@ -36,7 +36,7 @@ class MemoryLeftToHydraCom(unittest.TestCase):
             ("to disk", False, 1024, SWAPPED_BUDGET),
             ("to XMS", True, 1024, SWAPPED_BUDGET),
             # A directory of the swap file's name: no swap file.
-            ("none", False, 16 * 1024, UNSWAPPED_BUDGET),
+            ("none", False, 12 * 1024, UNSWAPPED_BUDGET),
         ]
         for swap, xms, least, most in cases:
             with self.subTest(swap=swap):
