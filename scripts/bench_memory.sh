@@ -8,7 +8,7 @@
 # its boot image). Also how deep the bridge's stack went in a whole session
 # (its stack is cleared at start and read from memory after each batch) and
 # what the swap costs in time (batch #1 run twenty times each way). The targets
-# are at most 2 KB swapped and 40 KB not (the 12 KB stack stays in memory). A benchmark, not a test: it prints
+# are at most 2 KB swapped and 40 KB not (the 11 KB stack stays in memory). A benchmark, not a test: it prints
 # the figures and fails only when it cannot measure them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -18,7 +18,7 @@ import session  # noqa: E402
 # HydraCom's command tail then) and stub (with a stack of its own, the
 # vectors it must set back itself and HydraCom's path), a memory control block
 # and the environment it was given; when it cannot swap, its whole block with
-# the 12 KB stack, and the code that runs after HydraCom (the conversion, the
+# the 11 KB stack, and the code that runs after HydraCom (the conversion, the
 # placement, the hold).
 SWAPPED_BUDGET = 2 * 1024
 UNSWAPPED_BUDGET = 40 * 1024
@@ -36,7 +36,7 @@ class MemoryLeftToHydraCom(unittest.TestCase):
             ("to disk", False, 1024, SWAPPED_BUDGET),
             ("to XMS", True, 1024, SWAPPED_BUDGET),
             # A directory of the swap file's name: no swap file.
-            ("none", False, 12 * 1024, UNSWAPPED_BUDGET),
+            ("none", False, 11 * 1024, UNSWAPPED_BUDGET),
         ]
         for swap, xms, least, most in cases:
             with self.subTest(swap=swap):
