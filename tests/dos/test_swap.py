@@ -7,11 +7,14 @@ manual says, and no received file may be lost."""
 
 import pathlib
 import re
+import shutil
 import sys
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "lib"))
 import bridge_cases  # noqa: E402
+import build_paths  # noqa: E402
+import dos_engine  # noqa: E402
 import session  # noqa: E402
 from bridge_cases import LOG, simple_tree  # noqa: E402
 from parallel import run_all  # noqa: E402
@@ -48,6 +51,38 @@ class XmsSessions(bridge_cases.SessionCases, unittest.TestCase):
 
 class SwapTroubles(bridge_cases.Base, unittest.TestCase):
     form = "dos"
+
+    def test_every_vector_left_in_freed_memory_is_as_before_afterwards(self):
+        # HydraCom leaves INT 1Ch, 21h and 60h on its freed memory. The stub
+        # sets the first two back itself; INT 60h, which it does not keep, is
+        # parked until the bridge's memory is back and then set back from the
+        # whole table: after the run each one is what it was before, whether
+        # the bridge waited on disk, in XMS or did not swap at all.
+        for swap, xms in (("disk", False), ("XMS", True), ("none", False)):
+            with self.subTest(swap=swap):
+                tree = session.lay_out("dos")
+                self.addCleanup(shutil.rmtree, tree.root, True)
+                tree.mkdir("XP\\LOG")
+                if swap == "none":
+                    tree.mkdir(SWAP_FILE)
+                shutil.copyfile(build_paths.dos_program("DOSPROBE.EXE"), tree.path("DOSPROBE.EXE"))
+                tree.write("XP\\BATCH1.LST", ["; nothing to send"])
+                tree.write("XP\\HYDSCEN.TXT", ["vectors"])
+                probe = "C:\\DOSPROBE.EXE int,1C int,21 int,60"
+                result = dos_engine.run(tree.root, [
+                    "cd \\XP",
+                    f"{probe} > C:\\_BEFORE.TXT",
+                    "QUORVIX.EXE -c2 -b38400 s @BATCH1.LST > NUL",
+                    f"{probe} > C:\\_AFTER.TXT",
+                    "cd \\",
+                ], xms=xms)
+                self.assertFalse(result.timed_out, dos_engine.engine() + " hung")
+                before = tree.read("_BEFORE.TXT")
+                self.assertEqual(len((before or b"").split(b"\r\n")), 4, before)
+                self.assertEqual(tree.read("_AFTER.TXT"), before)
+                messages = session.log_messages(tree.read(LOG))
+                self.assertIn("Interrupt vectors set back after HydraCom: 1Ch 21h 60h", messages)
+                self.assertEqual(session.SWAP_REFUSED in messages, swap == "none")
 
     def test_no_swap_file_runs_hydracom_with_less_memory(self):
         # A directory of the swap file's name: it cannot be created. The run

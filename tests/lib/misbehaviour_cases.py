@@ -10,7 +10,7 @@ from bridge_cases import LOG, Base, simple_tree
 from session import T, batch1, batch2, tail
 
 SWAP_FILE = "XP\\QVX~SWAP.$$$"
-VECTORS_SET_BACK = "Interrupt vectors set back after HydraCom: 1Ch 21h"
+VECTORS_SET_BACK = "Interrupt vectors set back after HydraCom: 1Ch 21h 60h"
 
 
 def session_tree(case, scenario):
@@ -48,8 +48,9 @@ class MisbehaviourCases(Base):
         self.assertGone(tree, SWAP_FILE, "XP\\HYDTEMP", "XP\\QVX~TEMP.LOG")
 
     def test_vectors_left_pointing_into_freed_memory(self):
-        # HydraCom ends with INT 21h and INT 1Ch still on its own handlers:
-        # they are set back before the bridge's memory comes back over them.
+        # HydraCom ends with INT 21h, INT 1Ch and INT 60h still on its own
+        # handlers: they are set back before the bridge's memory comes back
+        # over them (INT 60h, which nothing calls meanwhile, once it is back).
         for xms in self.XMS:
             with self.subTest(xms=xms):
                 tree = session_tree(self, ["1:recv NEWS.TXT NEWS.TXT", "2:recv NEWS.TXT README.TXT", "vectors"])

@@ -24,6 +24,7 @@
 //   stuff,ASCII,SCAN     puts a keystroke into the BIOS keyboard buffer (INT 16h AH=05h)
 //   crit (calls INT 24h as DOS would, for "drive not ready")
 //   vector (whether INT 24h points at our handler)  swap
+//   int,HEX              interrupt vector HEX as segment:offset
 //   low,SEG,FROM,TO      the lowest offset from FROM below TO whose byte at
 //                        SEG is not 0, else TO (how deep a cleared stack went)
 // Results go to standard output (handle 1) directly; the console shows only
@@ -468,6 +469,17 @@ void Vector() {
     EndLine();
 }
 
+void InterruptVector() {
+    uint16_t number = static_cast<uint16_t>(Number(field[1], 16) & 0xFF);
+    Put("int ");
+    PutHex(number, 2);
+    Put("=");
+    PutHex(FarReadWord(0, static_cast<uint16_t>(number * 4 + 2)), 4);
+    Put(":");
+    PutHex(FarReadWord(0, static_cast<uint16_t>(number * 4)), 4);
+    EndLine();
+}
+
 // Our memory block: the size in the memory control block just below the PSP.
 void Block() {
     Put("block=");
@@ -616,6 +628,7 @@ void Run() {
     if (Is("stuff")) return Stuff();
     if (Is("crit")) return Critical();
     if (Is("vector")) return Vector();
+    if (Is("int")) return InterruptVector();
     if (Is("nothing")) return Nothing();
     if (Is("swap")) return SwapVectors();
     Put("unknown ");

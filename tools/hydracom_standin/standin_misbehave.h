@@ -7,7 +7,7 @@
 //                 parent, and the command does nothing)
 //   attrib FILE N sets FILE's attributes to the hexadecimal N (1 read-only,
 //                 2 hidden, ...), the parent's swap file, say
-//   vectors       ends with INT 21h and INT 1Ch still pointing into the
+//   vectors       ends with INT 21h, INT 1Ch and INT 60h still pointing into the
 //                 stand-in's own memory, which DOS frees at its end, as a
 //                 HydraCom aborted before its clean-up leaves them (DOS only)
 #pragma once

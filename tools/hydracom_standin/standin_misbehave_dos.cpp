@@ -5,8 +5,10 @@
 extern "C" {
 void StandinLeftTick();
 void StandinLeftDos();
+void StandinLeftUser();
 extern uint16_t StandinOldTick[2];
 extern uint16_t StandinOldDos[2];
+extern uint16_t StandinOldUser[2];
 }
 
 void ChangeDirectory(TextView path) {
@@ -38,4 +40,5 @@ static void Hook(uint8_t number, uint16_t* old, void (*handler)()) {
 void LeaveVectorsBehind() {
     Hook(0x1C, StandinOldTick, &StandinLeftTick);
     Hook(0x21, StandinOldDos, &StandinLeftDos);
+    Hook(0x60, StandinOldUser, &StandinLeftUser);
 }
