@@ -2,7 +2,8 @@
 // the offer each need one in a directory of theirs.
 #include "bridge.h"
 
-static Text255 DirAndName(TextView dir, TextView name) {
+// Out of line: inlined, its text makes FreeAlternative's frame and code larger.
+__attribute__((noinline)) static Text255 DirAndName(TextView dir, TextView name) {
     Text255 path = dir;
     Add(path, name);
     return path;
