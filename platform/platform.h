@@ -197,7 +197,9 @@ inline constexpr uint8_t SwapRefused = 3;   // no XMS, and the swap file could n
 // when it returns, and every interrupt vector that the program changed and
 // left pointing into memory DOS has freed (where our memory comes back) is
 // set back to its value before the start, before any of that memory is
-// written (DosRestoredVectors says which).
+// written (on DOS one that nothing calls meanwhile is pointed at an IRET
+// until our memory is back; DosRestoredVectors says which). Our own command
+// tail holds the program's afterwards: arguments are read at start-up.
 uint16_t DosExecSwapped(const char* path, const char* tail, uint16_t& status, uint8_t& swap);
 // The vectors the last DosExecSwapped set back: bit N % 8 of Vectors[N / 8]
 // (32 bytes) for INT N. None on the host.
