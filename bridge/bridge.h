@@ -46,9 +46,11 @@ extern BoundedString<79> LogDir;       // "\" at start
 // Indexed by FirstBatch: false gives "2", true gives "1".
 extern const BoundedString<1> BatchLabel[2];
 
-// Day table: a received file whose extension begins with one of these is a
-// mail bundle.
-extern const BoundedString<2> DayTable[7];
+// The kinds of mail, in the order the placement takes them: a weekday's
+// bundles, Monday first, then packets (mail_names.cpp). MailKinds stands for
+// every other name.
+inline constexpr uint8_t MailKinds = 8;
+extern const char MailExtensions[MailKinds][4];
 
 // Exit codes besides 0, 1 and the DOS error numbers of failed operations.
 inline constexpr uint16_t ExitNoProtocol = 13;
@@ -177,8 +179,10 @@ inline constexpr uint8_t IntoProgramDirectory = 4;
 // after a move to another drive nothing more is tried.
 void MoveInbound(TextView mask, TextView sourceDir, TextView targetDir, uint8_t attributes, uint8_t rules,
                  PlacementFailure& failure);
-// A name that the mail masks of the placement take (*.MO? to *.SU?, *.PKT,
-// in any case): the placement puts it into MailInbound, and zmtemp.log says so.
+// The kind of mail Name is (an index of MailExtensions), or MailKinds for a
+// file; IsMailName: it is mail. The placement puts mail into MailInbound, and
+// zmtemp.log says so.
+uint8_t MailKindOf(TextView name);
 bool IsMailName(TextView name);
 // True when files given the directory Prefix land in CrossPoint's directory
 // (the current one) or the bridge's home, as DOS resolves the names (start-up only).

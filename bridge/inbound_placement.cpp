@@ -18,7 +18,7 @@
 static constexpr TextView ReceiveDir(RECEIVE_DIR "\\");
 
 // Dir + Name, the path of an entry.
-static Text255 PathOf(TextView dir, TextView name) {
+__attribute__((noinline)) static Text255 PathOf(TextView dir, TextView name) {
     Text255 path = dir;
     Add(path, name);
     return path;
@@ -41,23 +41,36 @@ static bool IsProgram(TextView name) {
     return false;
 }
 
-// In CrossPoint's directory a received program or overlay, or a file that we
-// or the mailer read or write there, never lands: a caller could plant a
-// QUORVIX.EXE that the mailer runs next time, or results for the next run to
-// read, or a file that the next run's swap would overwrite.
+// HydraCom reads these beside itself at its start, before its command line:
+// its settings HYDRACOM.CFG, and the control files of its Opus interface,
+// HYDRACOM.CTL and HYDRACnn.CTL (task nn), either of which makes it ignore
+// its command line. A remote must not set HydraCom's mode.
+static bool IsHydraComControl(TextView name) {
+    if (SameName(name, "HYDRACOM.CFG")) return true;
+    return name.length == 12 && SameText(TextView(name.chars, 6), "HYDRAC") &&
+           SameText(TextView(name.chars + 8, 4), ".CTL");
+}
+
+// In CrossPoint's directory a received program or overlay, or a file that we,
+// the mailer or HydraCom read or write there, never lands: a caller could
+// plant a QUORVIX.EXE that the mailer runs next time, a list or results for
+// the next run to read, or a file that the next run's swap would overwrite.
 static bool KeptOutOfCrossPoint(TextView name) {
-    static const char* const ours[] = {ZMODEM_LOG_NAME, DEFERRED_LOG_NAME, RESULT_LOG_NAME,
+    static const char* const ours[] = {ZMODEM_LOG_NAME, DEFERRED_LOG_NAME, EARLIER_DEFERRED_LOG_NAME,
+                                       RESULT_LOG_NAME, SEND_LIST_NAME, "zmtemp.par" /* the mailer's list */,
                                        CROSSPOINT_CONFIG_NAME, ACTIVITY_LOG_NAME, SWAP_FILE_NAME,
-                                       HOLD_DIR, HOLD_INDEX_NAME, HOLD_TEMP_NAME};
+                                       RECEIVE_DIR, HOLD_DIR, HOLD_INDEX_NAME, HOLD_TEMP_NAME};
     for (const char* own : ours) {
         if (SameName(name, own)) return true;
     }
-    return IsProgram(name);
+    return IsProgram(name) || IsHydraComControl(name);
 }
 
-// DOS runs these at the next start from the root of the boot drive.
+// Read at the next start of what runs from there: CONFIG.SYS and
+// AUTOEXEC.BAT by DOS from the root of the boot drive, HydraCom's control
+// files by HydraCom from its directory.
 static bool IsStartupFile(TextView name) {
-    return SameName(name, "CONFIG.SYS") || SameName(name, "AUTOEXEC.BAT");
+    return SameName(name, "CONFIG.SYS") || SameName(name, "AUTOEXEC.BAT") || IsHydraComControl(name);
 }
 
 // Name stays in HYDTEMP: the log says so, and why when Why is not empty. A
@@ -131,14 +144,19 @@ void MoveInbound(TextView mask, TextView sourceDir, TextView targetDir, uint8_t 
         // session resumes into them. The last pass, which sees every file
         // once, says so.
         if (Pos("BAD-XFER", name) != 0) {
-            if (rules & SkipMail) LeaveInReceiveDir(name, "HydraCom resumes it at a later session", 0, failure);
+            if (rules & SkipMail) {
+                LeaveInReceiveDir(name, SameName(name, "BAD-XFER.LOG") ? TextView("HydraCom's list of unfinished receptions")
+                                                                      : TextView("HydraCom resumes it at a later session"),
+                                  0, failure);
+            }
             continue;
         }
         // So does mail that the mail passes could not place.
         if ((rules & SkipMail) && IsMailName(name)) continue;
         if (((rules & IntoCrossPoint) && KeptOutOfCrossPoint(name)) ||
             ((rules & IntoProgramDirectory) && IsStartupFile(name))) {
-            LeaveInReceiveDir(name, TextView(), 0, failure);
+            LeaveInReceiveDir(name, IsHydraComControl(name) ? TextView("HydraCom reads it at its start") : TextView(),
+                              0, failure);
             continue;
         }
         const Text255 source = PathOf(sourceDir, name);
@@ -176,14 +194,14 @@ void PlaceInboundFiles(BridgeRecord& bridge) {
         pending.code = ExitNoInbound;
         return;
     }
+    // Mail kind by kind, each with DOS's mask from the table of mail names,
+    // then everything else.
     uint8_t mailRules = RulesFor(bridge.MailInboundIsCrossPoint, bridge.MailInboundRunsPrograms);
-    for (const BoundedString<2>& day : DayTable) {
+    for (const char* extension : MailExtensions) {
         Text255 mask = TextView("*.");
-        Add(mask, day);
-        Add(mask, "?");
+        Add(mask, TextView(extension, 3));
         MoveInbound(mask, ReceiveDir, bridge.MailInbound, 0x3F, mailRules, failure);
     }
-    MoveInbound("*.PKT", ReceiveDir, bridge.MailInbound, 0x3F, mailRules, failure);
     // What is left of the mail stays: zmtemp.log reports it in HYDTEMP.
     MoveInbound("*.*", ReceiveDir, bridge.FileInbound, 0x27,
                 static_cast<uint8_t>(SkipMail | RulesFor(bridge.FileInboundIsCrossPoint, bridge.FileInboundRunsPrograms)),

@@ -211,8 +211,8 @@ class SessionCases(Base):
         # Each unfinished reception has its entry, once.
         second = session.batch_messages(2, tails[1])
         at = second.index("Converting log files")
-        second[at:at] = [f"Left in HYDTEMP: {name} (HydraCom resumes it at a later session)"
-                         for name in ("BAD-XFER.000", "BAD-XFER.LOG")]
+        second[at:at] = ["Left in HYDTEMP: BAD-XFER.000 (HydraCom resumes it at a later session)",
+                         "Left in HYDTEMP: BAD-XFER.LOG (HydraCom's list of unfinished receptions)"]
         self.assertLog(tree, session.batch_messages(1, tails[0]) + second)
 
     def test_a_missing_inbound_directory_is_named_and_nothing_moves(self):

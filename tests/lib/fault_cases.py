@@ -273,19 +273,19 @@ class FaultCases(FaultBase):
     def test_received_files_named_like_the_bridges_own(self):
         # No inbound directories: everything lands in C:\XP, where the send
         # list and the deferred results of batch #1 lie under the same names.
-        # The send list is gone before anything moves, so a received
-        # QUORVIX.PAR lands; a received XPTEMP.LOG, a file the bridge reads
-        # there, stays in HYDTEMP, and zmtemp.log says so.
+        # The send list is gone before anything moves, yet a received
+        # QUORVIX.PAR, like a received XPTEMP.LOG, is a file the bridge reads
+        # there: both stay in HYDTEMP, and zmtemp.log says so.
         tree = self.session_tree(batch2_list=["; no directories"], scenario=[
             "1:recv FIXT\\PKT1.BIN QUORVIX.PAR", "2:recv FIXT\\NOTES.BIN XPTEMP.LOG", "2:send"])
         before = tree.snapshot()
         self.assertExitCodes(self.run_batches(tree, [batch1(), batch2()]), [0, 0])
-        self.assertNothingLost(before, tree.snapshot(), {"QUORVIX.PAR": "XP", "XPTEMP.LOG": "XP\\HYDTEMP"}, {
+        self.assertNothingLost(before, tree.snapshot(), {"QUORVIX.PAR": "XP\\HYDTEMP", "XPTEMP.LOG": "XP\\HYDTEMP"}, {
             "XP\\ZMTEMP.LOG": ANY, "XP\\LOG\\QUORVIX.LOG": ANY, "XP\\HYDTEMP": ANY},
             files={"QUORVIX.PAR": fixture("PKT1.BIN"), "XPTEMP.LOG": fixture("NOTES.BIN")})
         self.assertLines(tree.read("XP\\ZMTEMP.LOG"), [
             f"E {T}  HYDTEMP\\XPTEMP.LOG, 999 bytes, 1 s, 0 cps", zm_line("00000002.MO0"),
-            f"Z {T}  QUORVIX.PAR, 800 bytes, 1 s, 0 cps"], "zmtemp.log")
+            f"E {T}  HYDTEMP\\QUORVIX.PAR, 800 bytes, 1 s, 0 cps"], "zmtemp.log")
 
     def test_a_session_broken_off_after_batch1(self):
         # Batch #1 runs again before any batch #2 (the mailer redials): the

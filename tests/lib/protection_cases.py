@@ -81,3 +81,39 @@ class ProtectionCases(Base):
                     self.assertTrue([line for line in zmtemp if re.match(session.pattern(
                         f"E {T}  HYDTEMP\\{program}, 20 bytes, 1 s, 0 cps"), line)], f"{program}:\n{zmtemp}")
                 self.assertEqual(len([line for line in zmtemp if line.startswith("Z ")]), 2, zmtemp)
+
+    # HydraCom reads these beside itself before its command line; a
+    # HYDRACOM.CTL (or a task's HYDRACnn.CTL) makes it ignore that line.
+    CONTROL_FILES = ["HYDRACOM.CTL", "HYDRACOM.CFG", "HYDRAC01.CTL"]
+
+    def test_no_remote_sets_hydracoms_mode(self):
+        cases = [
+            # (name, the list's download line, HydraCom's directory, environment)
+            ("CrossPoint's directory, no download line", [], "XP", {}),
+            ("CrossPoint's directory as .\\", [".\\"], "XP", {}),
+            ("HydraCom's directory, found through QUORVIX", ["C:\\HYD\\"], "HYD", {"QUORVIX": "C:\\HYD"}),
+        ]
+        prepared = []
+        for name, download, place, env in cases:
+            tree = simple_tree(self, standin=place == "XP")
+            if place != "XP":
+                session.install_standin(self.form, tree, place)
+            tree.mkdir("XP\\MAIL")
+            tree.write("XP\\REMOTE.BIN", REMOTE)
+            tree.write("XP\\BATCH2.LST", download + ["-fm:C:\\XP\\MAIL\\"])
+            tree.write("XP\\HYDSCEN.TXT",
+                       ["2:recv REMOTE.BIN " + n for n in self.CONTROL_FILES + ["README.TXT"]])
+            prepared.append((name, tree, place, env))
+        # The next session's batch #1 shows whether HydraCom's mode was set.
+        results = run_all([lambda t=tree, e=env: self.run_batches(t, [batch1(), batch2(), batch1()], env=e)
+                           for _, tree, _, env in prepared])
+        for (name, tree, place, _), result in zip(prepared, results):
+            with self.subTest(name):
+                self.assertExitCodes(result, [0, 0, 0])
+                for control in self.CONTROL_FILES:
+                    self.assertFalse(tree.exists(place + "\\" + control), f"{control} beside HydraCom")
+                    self.assertEqual(tree.read("XP\\HYDTEMP\\" + control), REMOTE)
+                self.assertEqual(tree.read(place + "\\README.TXT"), REMOTE)
+                messages = session.log_messages(tree.read(LOG))
+                for control in self.CONTROL_FILES:
+                    self.assertIn(f"Left in HYDTEMP: {control} (HydraCom reads it at its start)", messages)

@@ -53,6 +53,37 @@ TEST_F(Inbound, PlacesMailAndFilesAndCleansUp) {
     EXPECT_FALSE(Exists("XP/QUORVIX.PAR"));
 }
 
+// zmtemp.log names a received file under the directory the placement puts it
+// in: both ask the one table of mail names. Every name the placement's tests
+// use, and the edges of the masks: any case, a short extension, no dot.
+TEST_F(Inbound, ZmodemLogAndPlacementAgreeOnWhatIsMail) {
+    struct Case {
+        const char* name;
+        bool mail;
+    } cases[] = {
+        {"ABCD0001.TU0", true},  {"ABCD0002.PKT", true},  {"ABCD0001.MO0", true},  {"ABCD0001.MO1", true},
+        {"ABCD0003.PKT", true},  {"0000FFFE.SA1", true},  {"00000002.WEZ", true},  {"X.TH", true},
+        {"abcd0004.fr3", true},  {"abcd0005.pkt", true},  {"ABCD0006.SU", true},   {"README.TXT", false},
+        {"NODOT", false},        {"FILE.ZIP", false},      {"ABCD0002.PK1", false}, {"README", false},
+        {"QUORVIX.EXE", false},  {"ZMTEMP.LOG", false},    {"NEWS.TXT", false},     {"TOOL.EXE", false},
+        {"PKTDATA", false},      {"X.PK", false},          {"X.M", false},          {"MONDAY.DOC", false},
+        {"X.OMO", false},        {"SUMMER", false},
+    };
+    std::filesystem::create_directories(Host("XP/MAIL"));
+    std::filesystem::create_directories(Host("XP/FILES"));
+    for (const Case& c : cases) Write(std::string("XP/HYDTEMP/") + c.name, c.name);
+    Write("XP/QUORVIX.PAR", "");
+    bridge.MailInbound = "C:\\XP\\MAIL\\";
+    bridge.FileInbound = "C:\\XP\\FILES\\";
+    PlaceInboundFiles(bridge);
+    EXPECT_EQ(IoErrorLatch, 0);
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsMailName(c.name), c.mail) << c.name;
+        EXPECT_TRUE(Exists(std::string(IsMailName(c.name) ? "XP/MAIL/" : "XP/FILES/") + c.name)) << c.name;
+    }
+    EXPECT_FALSE(Exists("XP/HYDTEMP"));
+}
+
 TEST_F(Inbound, WithoutDirectoriesFilesMoveIntoTheCurrentDirectory) {
     Write("XP/HYDTEMP/ABCD0001.MO0", "bundle");
     Write("XP/HYDTEMP/FILE.ZIP", "zip");
@@ -65,11 +96,18 @@ TEST_F(Inbound, WithoutDirectoriesFilesMoveIntoTheCurrentDirectory) {
 
 TEST_F(Inbound, FailedReceptionStaysAndKeepsTheReceiveDirectory) {
     Write("XP/HYDTEMP/BAD-XFER.000", "partial");
+    Write("XP/HYDTEMP/BAD-XFER.LOG", "BIG.ZIP BAD-XFER.000 4002 12345\r\n");
     Write("XP/HYDTEMP/ABCD0002.PKT", "packet");
     Write("XP/QUORVIX.PAR", "");
     PlaceInboundFiles(bridge);
     EXPECT_EQ(IoErrorLatch, 0);
-    EXPECT_EQ(Names("XP/HYDTEMP"), (NameList{"BAD-XFER.000"}));
+    EXPECT_EQ(Names("XP/HYDTEMP"), (NameList{"BAD-XFER.000", "BAD-XFER.LOG"}));
+    // HydraCom's list of them is no reception of its own.
+    std::string entries = LogEntries();
+    EXPECT_NE(entries.find("|Left in HYDTEMP: BAD-XFER.000 (HydraCom resumes it at a later session)|"),
+              std::string::npos);
+    EXPECT_NE(entries.find("|Left in HYDTEMP: BAD-XFER.LOG (HydraCom's list of unfinished receptions)|"),
+              std::string::npos);
     EXPECT_EQ(Read("XP/ABCD0002.PKT"), "packet");
     EXPECT_FALSE(Exists("XP/QUORVIX.PAR"));
 }
@@ -267,7 +305,10 @@ TEST_F(Inbound, WhereProgramsRunNoneIsReplaced) {
         Write(std::string("IN/") + name, "the user's");
         Write(std::string("XP/HYDTEMP/") + name, "received");
     }
-    for (const char* name : {"CONFIG.SYS", "AUTOEXEC.BAT", "TOOL.EXE"}) Write(std::string("XP/HYDTEMP/") + name, "received");
+    Write("IN/HYDRACOM.CFG", "the user's");
+    for (const char* name : {"CONFIG.SYS", "AUTOEXEC.BAT", "TOOL.EXE", "HYDRACOM.CFG", "HYDRACOM.CTL", "HYDRAC01.CTL"}) {
+        Write(std::string("XP/HYDTEMP/") + name, "received");
+    }
     PlacementFailure failure;
     MoveInbound("*.*", "HYDTEMP\\", "C:\\IN\\", 0x27, IntoProgramDirectory, failure);
     EXPECT_EQ(failure.code, 0);
@@ -279,8 +320,13 @@ TEST_F(Inbound, WhereProgramsRunNoneIsReplaced) {
     EXPECT_EQ(Read("IN/TOOL.EXE"), "received");
     EXPECT_FALSE(Exists("IN/CONFIG.SYS"));
     EXPECT_FALSE(Exists("IN/AUTOEXEC.BAT"));
-    EXPECT_EQ(Names("XP/HYDTEMP"), (NameList{"AUTOEXEC.BAT", "COMMAND.COM", "CONFIG.SYS", "HIMEM.SYS", "HYDRACOM.EXE",
-                                             "START.BAT", "XP.OVR"}));
+    // HydraCom's settings and control files, read beside it, neither land nor push the user's aside.
+    EXPECT_EQ(Read("IN/HYDRACOM.CFG"), "the user's");
+    EXPECT_FALSE(Exists("IN/HYDRACOM.CF1"));
+    EXPECT_FALSE(Exists("IN/HYDRACOM.CTL"));
+    EXPECT_FALSE(Exists("IN/HYDRAC01.CTL"));
+    EXPECT_EQ(Names("XP/HYDTEMP"), (NameList{"AUTOEXEC.BAT", "COMMAND.COM", "CONFIG.SYS", "HIMEM.SYS", "HYDRAC01.CTL",
+                                             "HYDRACOM.CFG", "HYDRACOM.CTL", "HYDRACOM.EXE", "START.BAT", "XP.OVR"}));
     std::string entries = LogEntries();
     for (const char* name : {"AUTOEXEC.BAT", "COMMAND.COM", "CONFIG.SYS", "HYDRACOM.EXE"}) {
         EXPECT_NE(entries.find(std::string("|Left in HYDTEMP: ") + name + "|"), std::string::npos) << name;
@@ -291,9 +337,16 @@ TEST_F(Inbound, InCrossPointsDirectoryNothingOfOursIsReplacedOrPushedAside) {
     Write("XP/QUORVIX.EXE", "the bridge");
     Write("XP/ZMTEMP.LOG", "this batch's results");
     Write("XP/README.TXT", "ours");
+    // Besides programs: what we, the mailer or HydraCom read here, which
+    // need not be here yet (the send list went just before the placement).
+    const NameList readHere = {"QUORVIX.PAR", "XPTEMP.OLD", "ZMTEMP.PAR", "XPOINT.CFG"};
+    const NameList hydraCom = {"HYDRAC1F.CTL", "HYDRACOM.CFG", "HYDRACOM.CTL"};
     for (const char* name : {"QUORVIX.EXE", "ZMTEMP.LOG", "RUN.BAT", "XP.OVR", "ANSI.SYS", "X.COM",
-                             "README.TXT", "NEWS.TXT"}) {
+                             "README.TXT", "NEWS.TXT", "HYDTEMP"}) {
         Write(std::string("XP/HYDTEMP/") + name, "received");
+    }
+    for (const NameList& names : {readHere, hydraCom}) {
+        for (const std::string& name : names) Write("XP/HYDTEMP/" + name, "received");
     }
     Write("XP/QUORVIX.PAR", "");
     bridge.FileInbound = ".\\";
@@ -305,11 +358,17 @@ TEST_F(Inbound, InCrossPointsDirectoryNothingOfOursIsReplacedOrPushedAside) {
     EXPECT_EQ(Read("XP/README.TXT"), "ours");
     EXPECT_FALSE(Exists("XP/README.TX1"));
     EXPECT_EQ(Read("XP/NEWS.TXT"), "received");
-    EXPECT_EQ(Names("XP/HYDTEMP"), (NameList{"ANSI.SYS", "QUORVIX.EXE", "README.TXT", "RUN.BAT", "X.COM",
-                                             "XP.OVR", "ZMTEMP.LOG"}));
+    NameList kept = {"ANSI.SYS", "QUORVIX.EXE", "README.TXT", "RUN.BAT", "X.COM", "XP.OVR", "ZMTEMP.LOG", "HYDTEMP"};
+    kept.insert(kept.end(), readHere.begin(), readHere.end());
+    kept.insert(kept.end(), hydraCom.begin(), hydraCom.end());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(Names("XP/HYDTEMP"), kept);
+    for (const std::string& name : readHere) EXPECT_FALSE(Exists("XP/" + name)) << name;
     std::string entries = LogEntries();
-    for (const char* name : {"ANSI.SYS", "QUORVIX.EXE", "README.TXT", "RUN.BAT", "X.COM", "XP.OVR", "ZMTEMP.LOG"}) {
-        EXPECT_NE(entries.find(std::string("|Left in HYDTEMP: ") + name + "|"), std::string::npos) << name;
+    for (const std::string& name : kept) {
+        bool read = std::find(hydraCom.begin(), hydraCom.end(), name) != hydraCom.end();
+        std::string entry = "|Left in HYDTEMP: " + name + (read ? " (HydraCom reads it at its start)|" : "|");
+        EXPECT_NE(entries.find(entry), std::string::npos) << name;
     }
     // Anywhere else they move as any other file, an older one kept aside.
     bridge.FileInbound = "C:\\XP\\FILES\\";
