@@ -85,6 +85,14 @@ SECTIONS
         __startup_end = ALIGN(16);
     }
 
+    /* On demand (platform/sections.h): at the bottom of the stack, stored
+     * in the file behind the load image, where DOS does not load it. */
+    .ondemand ALIGN(__bss_end, 16) : AT(__image_end) {
+        __ondemand_start = .;
+        *(.text.ondemand .text.ondemand.* .rodata.ondemand.*)
+        __ondemand_end = .;
+    }
+
     .text ADDR(.entry) + SIZEOF(.entry) : AT(ADDR(.entry) + SIZEOF(.entry)) {
         *(.text.unlikely .text.unlikely.*)
         *(.text .text.*)
@@ -116,6 +124,8 @@ SECTIONS
     __swap_image_paragraphs = __stack_top / 16;
     __swap_image_bytes = __stack_top - __swap_image_start;
     __swap_image_dwords = __swap_image_bytes / 4;
+    __ondemand_bytes = __ondemand_end - __ondemand_start;
+    __ondemand_file_offset = __file_size;
 
     /DISCARD/ : {
         *(.note*) *(.comment) *(.eh_frame*) *(.got*) *(.igot*) *(.iplt) *(.rel.*)
@@ -132,3 +142,5 @@ ASSERT(__startup_end <= 0x10000, "the start-up code does not fit behind the stac
 /* The start-up code is gone once the image has been swapped in again. */
 ASSERT(__swap_stub_end == __swap_stub_start || DEFINED(__release_startup), "a program that swaps must release its start-up code")
 ASSERT(__image_end + 512 <= __stack_top, "the start-up code is too large to move behind the stack")
+/* The code read in on demand runs on the stack above it. */
+ASSERT(__ondemand_end == __ondemand_start || __ondemand_end + 4096 <= __stack_top, "the on-demand code leaves its callers less than 4 KB of stack")
