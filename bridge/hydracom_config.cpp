@@ -6,22 +6,28 @@
 #include "hydracom_config.h"
 
 #include "bridge.h"
+#include "platform.h"
 
 namespace {
 
 constexpr unsigned MaxWords = 6; // "modem" and its five values
 
+// The first words of a line: each a start and a length in it.
 struct LineWords {
-    TextView word[MaxWords];
+    uint8_t start[MaxWords];
+    uint8_t length[MaxWords];
     unsigned count;
+    const char* line;
+    TextView Word(unsigned n) const { return TextView(line + start[n], length[n]); }
 };
 
-STARTUP_ONLY bool Separates(char c) {
+ON_DEMAND bool Separates(char c) {
     return c == ' ' || c == '\t' || c == '\x1a';
 }
 
-STARTUP_ONLY void SplitLine(TextView line, LineWords& words) {
+ON_DEMAND void SplitLine(TextView line, LineWords& words) {
     words.count = 0;
+    words.line = line.chars;
     unsigned i = 0;
     while (i < line.length && line.chars[i] != ';' && words.count < MaxWords) {
         if (Separates(line.chars[i])) {
@@ -30,12 +36,13 @@ STARTUP_ONLY void SplitLine(TextView line, LineWords& words) {
         }
         unsigned start = i;
         while (i < line.length && line.chars[i] != ';' && !Separates(line.chars[i])) ++i;
-        words.word[words.count++] = TextView(line.chars + start, static_cast<uint8_t>(i - start));
+        words.start[words.count] = static_cast<uint8_t>(start);
+        words.length[words.count++] = static_cast<uint8_t>(i - start);
     }
 }
 
 // Keyword matches Abbreviation (upper case) in its first Letters characters.
-STARTUP_ONLY bool Starts(TextView keyword, const char* abbreviation, unsigned letters) {
+ON_DEMAND bool Starts(TextView keyword, const char* abbreviation, unsigned letters) {
     if (keyword.length < letters) return false;
     for (unsigned i = 0; i < letters; ++i) {
         if (UpCase(keyword.chars[i]) != abbreviation[i]) return false;
@@ -43,37 +50,37 @@ STARTUP_ONLY bool Starts(TextView keyword, const char* abbreviation, unsigned le
     return true;
 }
 
-STARTUP_ONLY bool NamesHandshake(TextView value) {
+ON_DEMAND bool NamesHandshake(TextView value) {
     return Starts(value, "SOF", 3) || Starts(value, "HAR", 3) || Starts(value, "BOT", 3) ||
            Starts(value, "NON", 3);
 }
 
-STARTUP_ONLY void TakeLine(HydraComConfig& config, const LineWords& words) {
+ON_DEMAND void TakeLine(HydraComConfig& config, const LineWords& words) {
     if (words.count == 0) return;
-    TextView keyword = words.word[0];
+    TextView keyword = words.Word(0);
     bool valued = words.count >= 2;
     if (Starts(keyword, "-P", 2)) { // -P<n>, counted from 0
         config.SetsPort = true;
-        config.Port = keyword;
+        AssignText(config.Port.Span(), keyword);
     } else if (Starts(keyword, "-B", 2)) { // -B<speed>
         config.SetsSpeed = true;
-        config.Speed = keyword;
+        AssignText(config.Speed.Span(), keyword);
     } else if (Starts(keyword, "POR", 3) && valued) {
         config.SetsPort = true;
-        config.Port = words.word[1];
+        AssignText(config.Port.Span(), words.Word(1));
     } else if ((Starts(keyword, "SPE", 3) || Starts(keyword, "BAU", 3)) && valued) {
         config.SetsSpeed = true;
-        config.Speed = words.word[1];
+        AssignText(config.Speed.Span(), words.Word(1));
     } else if (Starts(keyword, "MOD", 3) && words.count >= 6) {
         // modem PORT SPEED FLOW DCDMASK LINE, all in hexadecimal
         config.SetsPort = config.SetsSpeed = config.SetsHandshake = true;
-        config.Port = words.word[1];
-        config.Speed = words.word[2];
-        config.Handshake = words.word[3];
+        AssignText(config.Port.Span(), words.Word(1));
+        AssignText(config.Speed.Span(), words.Word(2));
+        AssignText(config.Handshake.Span(), words.Word(3));
     } else if (Starts(keyword, "HAN", 3) && valued) {
-        if (NamesHandshake(words.word[1])) {
+        if (NamesHandshake(words.Word(1))) {
             config.SetsHandshake = true;
-            config.Handshake = words.word[1];
+            AssignText(config.Handshake.Span(), words.Word(1));
         }
     } else if (Starts(keyword, "NOC", 3)) {
         config.SetsNoCarrier = true;
@@ -84,7 +91,7 @@ STARTUP_ONLY void TakeLine(HydraComConfig& config, const LineWords& words) {
 
 } // namespace
 
-void ReadHydraComConfig(HydraComConfig& config) {
+void ReadHydraComConfigLoaded(HydraComConfig& config) {
     config = HydraComConfig{};
     unsigned cut = ProtocolPath.length;
     while (cut > 0 && ProtocolPath.chars[cut - 1] != '\\' && ProtocolPath.chars[cut - 1] != ':') --cut;
@@ -111,4 +118,12 @@ void ReadHydraComConfig(HydraComConfig& config) {
     }
     TextClose(file);
     IoResult();
+}
+
+// Read in for this call only: start-up code has no room for it.
+void ReadHydraComConfig(HydraComConfig& config) {
+    __builtin_memset(static_cast<void*>(&config), 0, sizeof config);
+    if (!LoadOnDemandCode()) return;
+    ReadHydraComConfigLoaded(config);
+    DropOnDemandCode();
 }

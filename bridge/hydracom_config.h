@@ -20,3 +20,5 @@ struct HydraComConfig {
 
 // Reads HYDRACOM.CFG in the directory of ProtocolPath. Tolerant.
 STARTUP_ONLY void ReadHydraComConfig(HydraComConfig& config);
+// The same for code that runs on demand, which has it loaded already.
+ON_DEMAND void ReadHydraComConfigLoaded(HydraComConfig& config);

@@ -7,10 +7,9 @@
 
 namespace {
 
-constexpr char QuorvixName[] = "QUORVIX.EXE";
-constexpr char ZmodemName[] = "ZM.EXE";
-// A name may straddle two reads: the last bytes of one are kept before the next.
-constexpr unsigned Overlap = sizeof QuorvixName - 2;
+// A name may straddle two reads: the last bytes of one are kept before the
+// next, one fewer than "QUORVIX.EXE" has.
+constexpr unsigned Overlap = 10;
 
 STARTUP_ONLY bool HoldsName(const char* bytes, unsigned count, const char* name) {
     unsigned length = 0;
@@ -38,8 +37,8 @@ MailerDriver MailerDriverOf(TextArg path) {
         uint16_t done = BinaryRead(file, bytes + kept, 512);
         if (done == 0) break;
         unsigned count = kept + done;
-        quorvix = HoldsName(bytes, count, QuorvixName);
-        zmodem = zmodem || HoldsName(bytes, count, ZmodemName);
+        quorvix = HoldsName(bytes, count, "QUORVIX.EXE");
+        zmodem = zmodem || HoldsName(bytes, count, "ZM.EXE");
         kept = count < Overlap ? count : Overlap;
         for (unsigned i = 0; i < kept; ++i) bytes[i] = bytes[count - kept + i];
     }
