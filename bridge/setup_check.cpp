@@ -429,7 +429,7 @@ void ShowCheckUsage() {
 
 void RunSetupCheck() {
     if (!LoadOnDemandCode()) {
-        WriteLine("Error: cannot read the setup check from QUORVIX.EXE");
+        WriteLine("Error: cannot read the setup check from QUORVIX.EXE (it needs DOS 3 or later)");
         ExitProgram(1);
     }
     RunChecks();

@@ -7,6 +7,8 @@ import sys
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "lib"))
+import dos_batch  # noqa: E402
+import dos_engine  # noqa: E402
 import setup_check_cases  # noqa: E402
 
 
@@ -29,6 +31,17 @@ class DosSetupCheck(setup_check_cases.SetupCheckCases, unittest.TestCase):
                 self.assertEqual(result.exit_code, 0, result.console)
                 lines = result.console.replace("\r", "").split("\n")
                 self.assertItem(lines, pattern)
+
+    def test_before_dos_3_the_check_says_it_cannot_be_read(self):
+        # DOS 2 gives a program no path of its own, and the check lies in QUORVIX.EXE.
+        tree = self.check_tree()
+        before = tree.snapshot()
+        dos_engine.run(tree.root, ["cd \\XP", "QUORVIX.EXE CHECK > C:\\_OUT.TXT"]
+                       + dos_batch.errorlevel_lines("C:\\_EL.TXT") + ["cd \\"], version="2.11")
+        self.assertEqual(tree.snapshot(), before)
+        self.assertEqual((tree.read("_EL.TXT") or b"").strip(), b"1")
+        self.assertEqual(tree.read("_OUT.TXT"),
+                         b"Error: cannot read the setup check from QUORVIX.EXE (it needs DOS 3 or later)\r\n")
 
 
 class DosRunMessages(setup_check_cases.RunMessageCases, unittest.TestCase):
