@@ -3,6 +3,7 @@ tests/lib/setup_check_cases.py): the check read in from QUORVIX.EXE, the
 swap it finds, with an XMS driver and without room for the swap file."""
 
 import pathlib
+import re
 import sys
 import unittest
 
@@ -42,6 +43,28 @@ class DosSetupCheck(setup_check_cases.SetupCheckCases, unittest.TestCase):
         self.assertEqual((tree.read("_EL.TXT") or b"").strip(), b"1")
         self.assertEqual(tree.read("_OUT.TXT"),
                          b"Error: cannot read the setup check from QUORVIX.EXE (it needs DOS 3 or later)\r\n")
+
+    def test_the_memory_reported_is_what_hydracom_gets(self):
+        """The check's figure against what the HydraCom stand-in finds when a
+        session starts it: its own block (PSP, load image, MINALLOC) and the
+        memory control block in front of it, plus the largest block still
+        free, as it reports it."""
+        tree = self.check_tree()
+        tree.write("XP\\BATCH1.LST", ["; nothing to send"])
+        tree.write("XP\\HYDSCEN.TXT", ["memory C:\\_MEM.TXT"])
+        dos_engine.run(tree.root, ["cd \\XP", "QUORVIX.EXE CHECK > C:\\_CHK.TXT",
+                                   "QUORVIX.EXE -c2 -b38400 s @BATCH1.LST > NUL", "cd \\"])
+        checked = re.search(rb"HydraCom would get (\d+) KB", tree.read("_CHK.TXT") or b"")
+        self.assertIsNotNone(checked, tree.read("_CHK.TXT"))
+        left = int((tree.read("_MEM.TXT") or b"0").split()[0])
+        header = tree.read("XP\\HYDRACOM.EXE")[:12]
+        words = [int.from_bytes(header[i:i + 2], "little") for i in range(0, 12, 2)]
+        image = words[2] * 512 - (512 - words[1] if words[1] else 0) - words[4] * 16
+        block = 16 + (image + 15) // 16 + words[5]
+        expected = (left + block + 1) * 16
+        # To a KB either way, and DOSBox's up to 31 paragraphs more for a program.
+        self.assertLessEqual(abs(int(checked.group(1)) * 1024 - expected), 2048 + 31 * 16,
+                             f"the check says {checked.group(1)} KB, HydraCom got {expected} bytes")
 
 
 class DosRunMessages(setup_check_cases.RunMessageCases, unittest.TestCase):
