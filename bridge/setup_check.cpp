@@ -325,9 +325,10 @@ ON_DEMAND void CheckHold(CheckState& check) {
     WriteLine(" will not be sent again: move them back into the outbound or delete them");
 }
 
-// Whether BAD-XFER.LOG in HYDTEMP has a line "REALNAME TEMPNAME SIZE TIME"
-// for the part Name, without which HydraCom never resumes it.
-ON_DEMAND bool PartIsListed(TextView name) {
+// Whether HydraCom may still resume the part Name: BAD-XFER.LOG in HYDTEMP
+// has a line "REALNAME TEMPNAME SIZE TIME" for it, and the real file has not
+// arrived whole in HYDTEMP since.
+ON_DEMAND bool PartIsResumable(TextView name) {
     uint16_t pending = IoResult();
     TextFile list;
     Text255 line;
@@ -340,7 +341,10 @@ ON_DEMAND bool PartIsListed(TextView name) {
     if (list.isOpen) TextClose(list);
     IoResult();
     NoteIoError(pending);
-    return listed;
+    if (!listed) return false;
+    Text255 real = TextView(RECEIVE_DIR "\\");
+    Add(real, WordOf(line, 1));
+    return !FileExists(real);
 }
 
 // What HYDTEMP keeps between sessions: received files not yet placed, and
@@ -356,7 +360,7 @@ ON_DEMAND void CheckReceiveDirectory(CheckState& check) {
         if (SameText(name, "BAD-XFER.LOG")) continue;
         if (!SameText(Copy(name, 1, 8), "BAD-XFER")) {
             ++received;
-        } else if (PartIsListed(name)) {
+        } else if (PartIsResumable(name)) {
             ++parts;
         } else {
             ++stale;
@@ -383,7 +387,7 @@ ON_DEMAND void CheckReceiveDirectory(CheckState& check) {
     if (stale == 0) return;
     Warn(check);
     Count(stale, "stale BAD-XFER file");
-    WriteLine(" in " RECEIVE_DIR "\\: BAD-XFER.LOG names no file for them; they may be deleted");
+    WriteLine(" in " RECEIVE_DIR "\\ (named in no BAD-XFER.LOG line, or the file came whole): they may be deleted");
 }
 
 [[noreturn]] ON_DEMAND void RunChecks() {

@@ -116,7 +116,9 @@ class SetupCheckCases(Base):
         tree.write("XP\\HYDTEMP\\NOTES.ZIP", b"received")
         tree.write("XP\\HYDTEMP\\BAD-XFER.000", b"part")
         tree.write("XP\\HYDTEMP\\BAD-XFER.001", b"orphan")
-        tree.write("XP\\HYDTEMP\\BAD-XFER.LOG", ["BIG.ZIP BAD-XFER.000 90000 13577530221"])
+        tree.write("XP\\HYDTEMP\\BAD-XFER.002", b"its file came whole since")
+        tree.write("XP\\HYDTEMP\\BAD-XFER.LOG", ["BIG.ZIP BAD-XFER.000 90000 13577530221",
+                                                  "NOTES.ZIP BAD-XFER.002 8 13577530222"])
         code, lines = self.check(tree)
         self.assertEqual(code, 0, "\n".join(lines))
         for pattern in [
@@ -128,7 +130,8 @@ class SetupCheckCases(Base):
             r"Warning: 1 file set aside in C:\\XP\\QVX~HOLD\\ASIDE will not be sent again: move them back",
             r"Warning: HYDTEMP\\: 1 received file, not placed \(see QUORVIX\.LOG\): move them into the inbound "
             r"directories; 1 BAD-XFER file HydraCom resumes when the file is offered again$",
-            r"Warning: 1 stale BAD-XFER file in HYDTEMP\\: BAD-XFER\.LOG names no file for them; they may be deleted",
+            r"Warning: 2 stale BAD-XFER files in HYDTEMP\\ \(named in no BAD-XFER\.LOG line, or the file came "
+            r"whole\): they may be deleted$",
         ]:
             self.assertItem(lines, pattern)
         self.assertEqual(lines[-1], "Nothing stands in the way of a session; 6 warnings. QUORVIX.TXT says more.")
