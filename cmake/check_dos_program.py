@@ -94,15 +94,24 @@ def word(header, offset):
     return int.from_bytes(header[offset:offset + 2], "little")
 
 
-def mz_errors(data, name, on_demand=0):
+def loaded_bytes(data, addresses):
+    """The bytes of Data that DOS is to load: all but the code read in on
+    demand (platform/sections.h), which the link puts behind the load image,
+    from the file offset it names."""
+    on_demand = addresses.get("__ondemand_bytes", 0)
+    if not on_demand:
+        return len(data)
+    return min(addresses.get("__ondemand_file_offset", len(data)), len(data))
+
+
+def mz_errors(data, name, loaded=None):
     """What is wrong with the MZ header of Data (an executable of our link),
-    whose last On_demand bytes are code read in on demand (platform/sections.h),
-    which DOS must not load."""
+    of which DOS is to load the first Loaded bytes (all when None)."""
     if len(data) < 32 or data[:2] != b"MZ":
         return [f"{name}: no MZ header"]
     errors = []
     last, pages = word(data, 2), word(data, 4)
-    loaded = len(data) - on_demand
+    loaded = len(data) if loaded is None else loaded
     if pages != (loaded + 511) // 512 or last != loaded % 512:
         errors.append(f"{name}: the header counts {pages} pages, {last} bytes in the last, "
                       f"for a load image of {loaded} bytes")
@@ -118,10 +127,11 @@ def mz_errors(data, name, on_demand=0):
     return errors
 
 
-def memory_line(data, name, on_demand=0):
+def memory_line(data, name, loaded=None):
     """The size of the executable and the block DOS allocates for it: PSP +
     load image + MINALLOC."""
-    image = (len(data) - on_demand - word(data, 8) * 16 + 15) // 16
+    loaded = len(data) if loaded is None else loaded
+    image = (loaded - word(data, 8) * 16 + 15) // 16
     minalloc = word(data, 10)
     return (f"{name}: {len(data)} bytes, {16 + image + minalloc} paragraphs of memory "
             f"(MINALLOC = MAXALLOC = {minalloc})")
@@ -139,14 +149,18 @@ def main(argv=None):
     errors = startup_errors(symbols, tool_output(args.readelf, "-rW", "-C", str(args.elf)), name)
     data = args.exe.read_bytes() if args.exe.is_file() else b""
     addresses, _ = parse_symbols(symbols)
-    errors += mz_errors(data, name, addresses.get("__ondemand_bytes", 0))
+    loaded = loaded_bytes(data, addresses)
+    errors += mz_errors(data, name, loaded)
+    if len(data) - loaded != addresses.get("__ondemand_bytes", 0) and data[:2] == b"MZ":
+        errors.append(f"{name}: {len(data) - loaded} bytes behind the load image, where the link put "
+                      f"{addresses.get('__ondemand_bytes', 0)} of code read in on demand")
     if errors:
         for line in errors:
             print("error: " + line, file=sys.stderr)
         args.elf.unlink(missing_ok=True)
         args.exe.unlink(missing_ok=True)
         return 1
-    print(memory_line(data, name, addresses.get("__ondemand_bytes", 0)))
+    print(memory_line(data, name, loaded))
     return 0
 
 

@@ -125,7 +125,8 @@ SECTIONS
     __swap_image_bytes = __stack_top - __swap_image_start;
     __swap_image_dwords = __swap_image_bytes / 4;
     __ondemand_bytes = __ondemand_end - __ondemand_start;
-    __ondemand_file_offset = __file_size;
+    /* Where it lies in the file: its load address, aligned, behind the image. */
+    __ondemand_file_offset = 0x20 + LOADADDR(.ondemand) - 0x100;
 
     /DISCARD/ : {
         *(.note*) *(.comment) *(.eh_frame*) *(.got*) *(.igot*) *(.iplt) *(.rel.*)
