@@ -81,7 +81,7 @@ ON_DEMAND void CheckHydraCom(CheckState& check) {
         Problem(check);
         Put("HydraCom not found. ");
         Put(ProtocolSearch);
-        WriteLine(". Put HYDRACOM.EXE there or set QUORVIX to its directory");
+        WriteLine(". Put HYDRACOM.EXE into CrossPoint's directory or set QUORVIX to its directory");
         return;
     }
     uint16_t pending = IoResult();
@@ -93,7 +93,8 @@ ON_DEMAND void CheckHydraCom(CheckState& check) {
     uint16_t error = IoResult();
     NoteIoError(pending);
     uint32_t size = found.size;
-    bool exe = got == sizeof header && ((header[0] == 'M' && header[1] == 'Z') || (header[0] == 'Z' && header[1] == 'M'));
+    bool exe = got == sizeof header &&
+               ((header[0] == 'M' && header[1] == 'Z') || (header[0] == 'Z' && header[1] == 'M'));
     if (error != 0 || (!exe && (size == 0 || size > 0xFF00))) {
         Problem(check);
         FullName(ProtocolPath);
@@ -104,9 +105,11 @@ ON_DEMAND void CheckHydraCom(CheckState& check) {
     // the screen and its file buffers, rounded up.
     uint32_t needs = 64 * 1024;
     if (exe) {
-        uint32_t pages = header[4] | header[5] << 8;
-        uint32_t lastPage = header[2] | header[3] << 8;
-        uint32_t image = pages * 512 - (lastPage != 0 ? 512 - lastPage : 0) - (header[8] | header[9] << 8) * 16u;
+        // A header that counts less than itself loads nothing.
+        uint32_t pages = (header[4] | header[5] << 8) * 512u;
+        uint32_t cut = (header[2] | header[3] << 8) % 512u;
+        uint32_t skipped = (cut != 0 ? 512 - cut : 0) + (header[8] | header[9] << 8) * 16u;
+        uint32_t image = pages > skipped ? pages - skipped : 0;
         needs = 256 + image + (header[10] | header[11] << 8) * 16u + 24 * 1024;
     }
     check.hydraComNeedsKb = static_cast<uint16_t>((needs + 1023) / 1024);

@@ -72,7 +72,8 @@ class SetupCheckCases(Base):
         problems = [
             ("HydraCom missing", lambda t: t.path("XP\\HYDRACOM.EXE").unlink(), None,
              r"Problem: HydraCom not found\. Looked in C:\\XP\\ \(CrossPoint's directory\); QUORVIX, which "
-             r"names HydraCom's directory, is not set\. Put HYDRACOM\.EXE there or set QUORVIX to its directory$"),
+             r"names HydraCom's directory, is not set\. Put HYDRACOM\.EXE into CrossPoint's directory or set "
+             r"QUORVIX to its directory$"),
             ("HydraCom no program", lambda t: t.write("XP\\HYDRACOM.EXE", b"echo hello\r\n" * 6000), None,
              r"Problem: C:\\XP\\HYDRACOM\.EXE is no DOS program that can be read"),
             ("HYDRACOM.CTL", lambda t: t.write("XP\\HYDRACOM.CTL", ["SEND X"]), None,
