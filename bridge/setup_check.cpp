@@ -436,7 +436,8 @@ void ShowCheckUsage() {
 
 void RunSetupCheck() {
     if (!LoadOnDemandCode()) {
-        WriteLine("Error: cannot read the setup check from QUORVIX.EXE (it needs DOS 3 or later)");
+        WriteLine("Error: cannot read the setup check from QUORVIX.EXE (it needs DOS 3 or later and the file "
+                  "as it came, not packed)");
         ExitProgram(1);
     }
     RunChecks();

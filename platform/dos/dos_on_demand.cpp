@@ -3,6 +3,14 @@
 #include "dos_runtime.h"
 #include "platform.h"
 
+namespace {
+// Read in with the code: when it does not come back as the link wrote it,
+// the file no longer holds the code (an executable packer drops what lies
+// behind the load image), and none of it may run.
+constexpr uint32_t Mark = 0x444F5651;
+__attribute__((section(".rodata.ondemand.mark"), used)) const uint32_t OnDemandMark = Mark;
+} // namespace
+
 bool LoadOnDemandCode() {
     uint16_t bytes, at, start;
     asm("movw $__ondemand_bytes, %0" : "=r"(bytes));
@@ -19,7 +27,12 @@ bool LoadOnDemandCode() {
                 DosRead(handle, reinterpret_cast<void*>(static_cast<uintptr_t>(start)), bytes, done) == 0 &&
                 done == bytes;
     DosClose(handle);
-    return read;
+    // Read from memory: the compiler would take the constant's value as known.
+    uint32_t seen;
+    asm volatile("movl %1, %0" : "=r"(seen) : "m"(OnDemandMark));
+    if (read && seen == Mark) return true;
+    DropOnDemandCode();
+    return false;
 }
 
 void DropOnDemandCode() {

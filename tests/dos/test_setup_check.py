@@ -12,6 +12,9 @@ import dos_batch  # noqa: E402
 import dos_engine  # noqa: E402
 import setup_check_cases  # noqa: E402
 
+CANNOT_READ = ("Error: cannot read the setup check from QUORVIX.EXE (it needs DOS 3 or later and the file as it "
+               "came, not packed)")
+
 
 class DosSetupCheck(setup_check_cases.SetupCheckCases, unittest.TestCase):
     form = "dos"
@@ -42,7 +45,21 @@ class DosSetupCheck(setup_check_cases.SetupCheckCases, unittest.TestCase):
         self.assertEqual(tree.snapshot(), before)
         self.assertEqual((tree.read("_EL.TXT") or b"").strip(), b"1")
         self.assertEqual(tree.read("_OUT.TXT"),
-                         b"Error: cannot read the setup check from QUORVIX.EXE (it needs DOS 3 or later)\r\n")
+                         CANNOT_READ.encode() + b"\r\n")
+
+    def test_a_quorvix_exe_that_lost_its_check(self):
+        """What lies behind the load image, cut off (as an executable packer
+        would) or changed: the check says it cannot be read, and runs none of it."""
+        for name, spoil in [("cut off", lambda exe, image: exe[:image]),
+                            ("changed", lambda exe, image: exe[:image] + bytes(len(exe) - image))]:
+            with self.subTest(name):
+                tree = self.check_tree()
+                exe = tree.read("XP\\QUORVIX.EXE")
+                pages, last = int.from_bytes(exe[4:6], "little"), int.from_bytes(exe[2:4], "little")
+                tree.write("XP\\QUORVIX.EXE", spoil(exe, pages * 512 - (512 - last if last else 0)))
+                code, lines = self.check(tree)
+                self.assertEqual((code, lines),
+                                 (1, [CANNOT_READ]))
 
     def test_the_memory_reported_is_what_hydracom_gets(self):
         """The check's figure against what the HydraCom stand-in finds when a
