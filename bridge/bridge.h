@@ -41,6 +41,9 @@ extern BridgeRecord Bridge;
 extern BoundedString<79> ProtocolPath; // "hydracom.exe" at start
 // Where start-up looked for HydraCom and did not find it; empty when it did.
 extern BoundedString<160> ProtocolSearch;
+// Sets ProtocolSearch for ProtocolPath (empty when the file is there). On
+// demand (platform/sections.h).
+STARTUP_ONLY void NoteProtocolSearch();
 extern BoundedString<79> HomeDir;      // "\" at start
 extern BoundedString<79> LogDir;       // "\" at start
 // Indexed by FirstBatch: false gives "2", true gives "1".

@@ -3,6 +3,7 @@
 #include "bridge.h"
 
 #include "platform.h"
+#include "setup_check.h"
 
 // No arguments, or a "?" in the first: the banner is all we do.
 STARTUP_ONLY static bool WantsBanner() {
@@ -12,11 +13,20 @@ STARTUP_ONLY static bool WantsBanner() {
     return Pos("?", TextView(first)) != 0;
 }
 
+// "CHECK" in the first argument, in any case: the setup check, started by
+// hand; the mailer never passes it.
+STARTUP_ONLY static bool WantsCheck() {
+    char first[256];
+    ArgumentAt(1, first, sizeof first);
+    return SameText(TextView(first), "CHECK");
+}
+
 STARTUP_ONLY static void ShowBanner() {
     WriteLineEnd();
     WriteLine("Quorvix v" QUORVIX_VERSION ", released " QUORVIX_RELEASED);
     WriteLine("Hydra bridge for CrossPoint's Fido mailer, by the Quorvix developers");
     WriteLineEnd();
+    ShowCheckUsage();
 }
 
 // Path as DOS takes it: without trailing blanks or a bare dot in a name
@@ -127,7 +137,9 @@ bool IsProgramDirectory(TextView prefix) {
 
 
 // Where HydraCom was looked for, for the log entry when it is not there.
-STARTUP_ONLY static void NoteProtocolSearch() {
+// On demand: start-up code has no room for it, and it is seldom needed.
+void NoteProtocolSearch() {
+    ProtocolSearch = TextView();
     if (FileExists(ProtocolPath)) return;
     Text255 search = TextView("Looked in ");
     Add(search, AddBackslash(ExpandPath(".")));
@@ -143,12 +155,9 @@ STARTUP_ONLY static void NoteProtocolSearch() {
     ProtocolSearch = search;
 }
 
-void StartUp(BridgeRecord& bridge) {
-    if (WantsBanner()) {
-        ShowBanner();
-        ExitProgram(0);
-    }
-
+// A session's start. Apart from StartUp, whose frame stays small: the setup
+// check's code is read in over the bottom of the stack, below StartUp's frame.
+STARTUP_ONLY __attribute__((noinline)) static void StartSession(BridgeRecord& bridge) {
     bridge.VideoSegment = VideoSegment();
     VideoSave(bridge.SavedScreen);
     // Everything we write scrolls in rows 4 to 22; the rest of the screen
@@ -159,7 +168,7 @@ void StartUp(BridgeRecord& bridge) {
     // HydraCom in CrossPoint's directory, or where QUORVIX points. Whether it
     // is really there is found out just before it is needed.
     ProtocolPath = HydraComPath(TextView());
-    NoteProtocolSearch();
+    if (!FileExists(ProtocolPath)) NoteProtocolSearch();
     HomeDir = OwnDirectory();
     LogDir = ReadConfigValue("LOGDIR", CROSSPOINT_CONFIG_NAME);
     StartActivityLog(LogDir + ACTIVITY_LOG_NAME);
@@ -167,6 +176,18 @@ void StartUp(BridgeRecord& bridge) {
 
     LogLine(TextView("Path to Quorvix version " QUORVIX_VERSION ": ") + HomeDir);
     WriteLine(TextView("Logfile:") + LogFileName);
+    // The same file in full from here on, for the line a failed batch
+    // leaves on the screen.
+    LogFileName = AddBackslash(ExpandPath(LogDir)) + ACTIVITY_LOG_NAME;
+}
+
+void StartUp(BridgeRecord& bridge) {
+    if (WantsBanner()) {
+        ShowBanner();
+        ExitProgram(0);
+    }
+    if (WantsCheck()) RunSetupCheck();
+    StartSession(bridge);
 }
 
 // HYDRACOM.CTL in HydraCom's directory puts HydraCom into a mode driven by

@@ -22,19 +22,29 @@ void FinishRun(BridgeRecord& bridge) {
 }
 
 void LogTermination(uint16_t code) {
-    Text255 message = TextView("Quorvix " QUORVIX_VERSION " terminated. Errorlevel: ");
-    Add(message, WordToText(code));
-    LogLine(message);
+    BoundedString<5> number = WordToText(code);
+    LogFile("Quorvix " QUORVIX_VERSION " terminated. Errorlevel: ", number, 0);
 }
+
+// Why a run ended with ExitControlFile, ExitNoInbound or ExitNotHeld (94
+// to 96), ExitNoProtocol, or anything else (HydraCom's status).
+static constexpr TextView FailureReasons[] = {"HYDRACOM.CTL found", "no inbound directory", "mail not held",
+                                              "no HydraCom", "HydraCom failed"};
 
 void EndRun(BridgeRecord& bridge) {
     VideoRestore(bridge.SavedScreen);
     // The window stays: these entries land in rows 4 to 22 of the restored screen.
     LogTermination(bridge.ExitCode);
-    Text255 message = TextView("Mailer session batch #");
-    Add(message, BatchLabel[bridge.FirstBatch]);
-    Add(message, " terminated.");
-    LogLine(message);
+    LogLine(bridge.FirstBatch ? "Mailer session batch #1 terminated." : "Mailer session batch #2 terminated.");
     // An empty line closes each complete mail session in the log.
     if (!bridge.FirstBatch) LogLine(TextView());
+    if (bridge.ExitCode == 0) return;
+    // What the mailer's screen keeps of a failed batch: why, and where to
+    // read more. Written in pieces: a line built first costs more code here.
+    unsigned index = bridge.ExitCode - ExitControlFile;
+    if (index > 2) index = bridge.ExitCode == ExitNoProtocol ? 3 : 4;
+    ConsoleWrite("Batch failed: ", 14);
+    ConsoleWrite(FailureReasons[index].chars, FailureReasons[index].length);
+    ConsoleWrite(". The log: ", 11);
+    WriteLine(LogFileName);
 }

@@ -3,7 +3,8 @@
 // which HydraCom sends from in batch #2, and keep the file requests aside to
 // be sent at once. In batch #2 it names the two inbound directories.
 #include "bridge.h"
-
+#include "held_count.h"
+#include "platform.h"
 
 static constexpr TextView SendListName(SEND_LIST_NAME);
 
@@ -65,11 +66,16 @@ STARTUP_ONLY static void ReadInboundDirectories(BridgeRecord& bridge, TextFile& 
     }
 }
 
+STARTUP_ONLY static void TellHeldFiles() {
+    if (EntryExists(HOLD_DIR)) LogHeldForEmptyPoll();
+}
+
 void ConvertTransferList(BridgeRecord& bridge) {
     if (bridge.FirstBatch && !bridge.ListGiven) {
         // The mailer polls with "-w sz" and no list when it has nothing to
         // send: HydraCom still runs, to receive.
         LogLine("No transfer list given: nothing to send");
+        TellHeldFiles();
         WriteSendList(bridge, nullptr);
         return;
     }

@@ -76,10 +76,14 @@ def startup_errors(nm_text, readelf_text, program):
     if missing:
         return [f"{program}: the link defines no {', '.join(missing)}"]
     start, end, entry_end = (addresses[n] for n in ("__startup_start", "__startup_end", "__entry_end"))
+    # Code read in on demand runs only before the release, as start-up code does.
+    on_demand = (addresses.get("__ondemand_start", 0), addresses.get("__ondemand_end", 0))
     errors = []
     for offset, target, target_name in parse_relocations(readelf_text):
         # The entry and ProgramMain run before the release; .startup goes with it.
         if offset < entry_end or offset >= start or not start <= target < end:
+            continue
+        if on_demand[0] <= offset < on_demand[1]:
             continue
         caller = next((name for low, high, name in extents if low <= offset < high), f"offset {offset:#x}")
         errors.append(startup_message(program, caller, target_name))
@@ -90,15 +94,27 @@ def word(header, offset):
     return int.from_bytes(header[offset:offset + 2], "little")
 
 
-def mz_errors(data, name):
-    """What is wrong with the MZ header of Data (an executable of our link)."""
+def loaded_bytes(data, addresses):
+    """The bytes of Data that DOS is to load: all but the code read in on
+    demand (platform/sections.h), which the link puts behind the load image,
+    from the file offset it names."""
+    on_demand = addresses.get("__ondemand_bytes", 0)
+    if not on_demand:
+        return len(data)
+    return min(addresses.get("__ondemand_file_offset", len(data)), len(data))
+
+
+def mz_errors(data, name, loaded=None):
+    """What is wrong with the MZ header of Data (an executable of our link),
+    of which DOS is to load the first Loaded bytes (all when None)."""
     if len(data) < 32 or data[:2] != b"MZ":
         return [f"{name}: no MZ header"]
     errors = []
     last, pages = word(data, 2), word(data, 4)
-    if pages != (len(data) + 511) // 512 or last != len(data) % 512:
+    loaded = len(data) if loaded is None else loaded
+    if pages != (loaded + 511) // 512 or last != loaded % 512:
         errors.append(f"{name}: the header counts {pages} pages, {last} bytes in the last, "
-                      f"for a file of {len(data)} bytes")
+                      f"for a load image of {loaded} bytes")
     if word(data, 6) != 0:
         errors.append(f"{name}: the header lists relocations; a tiny program has none")
     if word(data, 8) != 2:
@@ -111,10 +127,11 @@ def mz_errors(data, name):
     return errors
 
 
-def memory_line(data, name):
+def memory_line(data, name, loaded=None):
     """The size of the executable and the block DOS allocates for it: PSP +
     load image + MINALLOC."""
-    image = (len(data) - word(data, 8) * 16 + 15) // 16
+    loaded = len(data) if loaded is None else loaded
+    image = (loaded - word(data, 8) * 16 + 15) // 16
     minalloc = word(data, 10)
     return (f"{name}: {len(data)} bytes, {16 + image + minalloc} paragraphs of memory "
             f"(MINALLOC = MAXALLOC = {minalloc})")
@@ -128,17 +145,22 @@ def main(argv=None):
     parser.add_argument("--readelf", default="readelf")
     args = parser.parse_args(argv)
     name = args.exe.name
-    errors = startup_errors(tool_output(args.nm, "-S", "-C", "--defined-only", str(args.elf)),
-                            tool_output(args.readelf, "-rW", "-C", str(args.elf)), name)
+    symbols = tool_output(args.nm, "-S", "-C", "--defined-only", str(args.elf))
+    errors = startup_errors(symbols, tool_output(args.readelf, "-rW", "-C", str(args.elf)), name)
     data = args.exe.read_bytes() if args.exe.is_file() else b""
-    errors += mz_errors(data, name)
+    addresses, _ = parse_symbols(symbols)
+    loaded = loaded_bytes(data, addresses)
+    errors += mz_errors(data, name, loaded)
+    if len(data) - loaded != addresses.get("__ondemand_bytes", 0) and data[:2] == b"MZ":
+        errors.append(f"{name}: {len(data) - loaded} bytes behind the load image, where the link put "
+                      f"{addresses.get('__ondemand_bytes', 0)} of code read in on demand")
     if errors:
         for line in errors:
             print("error: " + line, file=sys.stderr)
         args.elf.unlink(missing_ok=True)
         args.exe.unlink(missing_ok=True)
         return 1
-    print(memory_line(data, name))
+    print(memory_line(data, name, loaded))
     return 0
 
 

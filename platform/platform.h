@@ -207,6 +207,34 @@ void DosRestoredVectors(uint8_t* vectors);
 inline constexpr uint16_t ExitSwapNoMemory = SWAP_EXIT_NO_MEMORY; // the block could not grow, no other was free
 inline constexpr uint16_t ExitSwapDamaged = SWAP_EXIT_DAMAGED;     // the copy came back short or changed
 
+// ---- Code read in on demand (platform/sections.h) -------------------------
+
+// Reads the program's ON_DEMAND code from its executable into place; false
+// when it cannot (no program path before DOS 3, a file that cannot be read):
+// then none of it may run. The host has it in place.
+STARTUP_ONLY bool LoadOnDemandCode();
+// Runs Body on a stack whose top is StackTop (the 4 KB below it must be free) and never comes back: the code read in on demand lies where the
+// program's own stack would grow. The host runs Body on its own stack.
+[[noreturn]] STARTUP_ONLY void RunOnStack(void (*body)(), uint8_t* stackTop);
+// Clears where it lay, as the stack was at start (the bench reads how deep
+// the stack went from the bytes that are no longer 0). Nothing on the host.
+STARTUP_ONLY void DropOnDemandCode();
+
+// ---- What a start would find (the setup check, on demand) -----------------
+
+// The bytes DosExecSwapped puts out to extended memory or to the swap file;
+// the host swaps nothing: 0.
+ON_DEMAND uint32_t SwapImageBytes();
+// The largest block the XMS driver has free, in KB; false when there is no
+// XMS driver (the host has none).
+ON_DEMAND bool XmsLargestFree(uint16_t& kilobytes);
+// The conventional memory a program started now would be loaded into, in
+// paragraphs: the largest free block once our block is cut back to what
+// stays while it runs (PSP and stub when Swapped, else the part that stays
+// resident) and its copy of the environment is made. The host has no such
+// limit and gives what DOSMEMORY says in KB (640 when unset).
+ON_DEMAND uint16_t ChildMemoryParagraphs(bool swapped);
+
 // ---- Text console --------------------------------------------------------
 //
 // An 80 x 25 text screen. Writes go to the current window at the cursor with

@@ -27,5 +27,16 @@
 // that the link can still drop the ones a program does not use.
 #define STARTUP_ONLY __attribute__((section(STARTUP_SECTION(__COUNTER__))))
 
+// Code that DOS does not even load with the program: what runs only when a
+// user asks for it (the setup check), which would not fit in the segment as
+// start-up code. The DOS link places it at the bottom of the stack, which
+// holds nothing that deep before a program has started another, and stores
+// it in the executable behind the load image; LoadOnDemandCode reads it into
+// place. Only start-up code may call it, and only after that load. On the
+// host the mark changes nothing.
+#define ON_DEMAND_SECTION(number) ".text.ondemand.n" STARTUP_TEXT(number)
+// Never inlined into a caller elsewhere, which would take it along.
+#define ON_DEMAND __attribute__((section(ON_DEMAND_SECTION(__COUNTER__)), noinline))
+
 // At file scope in the file that defines ProgramMain.
 #define RELEASES_STARTUP_CODE asm(".globl __release_startup\n\t.set __release_startup, 1")

@@ -84,6 +84,14 @@ SECTIONS
         __startup_end = ALIGN(16);
     }
 
+    /* On demand (platform/sections.h): at the bottom of the stack, stored
+     * in the file behind the load image, where DOS does not load it. */
+    .ondemand ALIGN(__bss_end, 16) : AT(__image_end) {
+        __ondemand_start = .;
+        *(.text.ondemand .text.ondemand.* .rodata.ondemand.*)
+        __ondemand_end = .;
+    }
+
     .text ADDR(.entry) + SIZEOF(.entry) : AT(ADDR(.entry) + SIZEOF(.entry)) {
         *(.text.unlikely .text.unlikely.*)
         *(.text .text.*)
@@ -116,6 +124,9 @@ SECTIONS
     __swap_image_paragraphs = __stack_top / 16;
     __swap_image_bytes = __stack_top - __swap_image_start;
     __swap_image_dwords = __swap_image_bytes / 4;
+    __ondemand_bytes = __ondemand_end - __ondemand_start;
+    /* Where it lies in the file: its load address, aligned, behind the image. */
+    __ondemand_file_offset = 0x20 + LOADADDR(.ondemand) - 0x100;
 
     /DISCARD/ : {
         *(.note*) *(.comment) *(.eh_frame*) *(.got*) *(.igot*) *(.iplt) *(.rel.*)
@@ -132,3 +143,6 @@ ASSERT(__swap_stub_end == __swap_stub_start || DEFINED(__release_startup), "a pr
 /* The swap stub notes the vector table at the bottom of the stack
  * (dos_swap_stub.S), which its calls must not reach. */
 ASSERT(__swap_stub_end == __swap_stub_start || __stack_size >= 8 * 1024, "a program that swaps needs a stack of 8 KB at least")
+/* The code read in on demand runs on a stack of its own (RunOnStack); only
+ * the few frames that led there stay on ours, above it. */
+ASSERT(__ondemand_end == __ondemand_start || __ondemand_end + 512 <= __stack_top, "the on-demand code leaves the frames that call it less than 512 bytes of stack")

@@ -3,7 +3,8 @@ programs linked here as the build links ours: a program that releases its
 start-up code and still refers to it from code that runs later is refused in
 one line that names the caller, the function and the rule, also when the mark
 sits on the declaration alone; an MZ header that does not describe a tiny
-program of fixed memory is refused; a sound program gets its size line."""
+program of fixed memory is refused; a sound program gets its size line; code
+read in on demand lies in the file behind what the header counts."""
 
 import pathlib
 import shutil
@@ -29,6 +30,21 @@ __attribute__((noinline)) int AfterTheRun() { return result = %s; }
 void ProgramMain() { Prepare(); AfterTheRun(); }
 """
 
+# Code read in on demand: stored behind the load image, and free to call
+# start-up code, as it runs only before the release.
+ON_DEMAND_PROGRAM = """
+#include "sections.h"
+RELEASES_STARTUP_CODE;
+volatile int result;
+extern "C" STARTUP_ONLY void DosRuntimeStart() {}
+STARTUP_ONLY int Prepare();
+__attribute__((noinline)) int Prepare() { return result = 1; }
+ON_DEMAND int Asked();
+int Asked() { return result = Prepare() + 40; }
+__attribute__((noinline)) int AfterTheRun() { return result = 2; }
+void ProgramMain() { Asked(); AfterTheRun(); }
+"""
+
 
 class DosProgramCheck(unittest.TestCase):
     def setUp(self):
@@ -41,10 +57,10 @@ class DosProgramCheck(unittest.TestCase):
         self.work = pathlib.Path(tempfile.mkdtemp(prefix="dos-check-"))
         self.addCleanup(shutil.rmtree, self.work, True)
 
-    def link(self, after_the_run):
+    def link(self, after_the_run, program=PROGRAM, stack=4096):
         """PROGRAM.elf and PROGRAM.EXE with AfterTheRun returning After_the_run."""
         source = build_paths.source_dir()
-        (self.work / "program.cpp").write_text(PROGRAM % after_the_run)
+        (self.work / "program.cpp").write_text(program % after_the_run if "%s" in program else program)
         # The DOS build's own compile and link flags, as CMake wrote them down.
         flags, link_flags = ([f for f in (self.flags_dir / name).read_text().split("\n") if f]
                              for name in ("cxx-flags.txt", "ld-flags.txt"))
@@ -53,7 +69,7 @@ class DosProgramCheck(unittest.TestCase):
                            ("start.o", source / "platform" / "dos" / "dos_start.S")):
             subprocess.run(["g++", *flags, str(path), "-o", str(self.work / name)], check=True)
         elf, exe = self.work / "PROGRAM.elf", self.work / "PROGRAM.EXE"
-        subprocess.run(["ld", "-m", "elf_i386", "--defsym=__stack_size=4096",
+        subprocess.run(["ld", "-m", "elf_i386", f"--defsym=__stack_size={stack}",
                         "-T", str(source / "platform" / "dos" / "dos_program.ld"), *link_flags,
                         str(self.work / "program.o"), str(self.work / "start.o"), "-o", str(elf)],
                        check=True)
@@ -102,6 +118,28 @@ class DosProgramCheck(unittest.TestCase):
                 refused = self.check(elf, exe)
                 self.assertEqual(refused.returncode, 1)
                 self.assertIn(complaint, refused.stderr)
+
+    def test_code_read_in_on_demand_lies_behind_the_load_image(self):
+        # It lies at the bottom of the stack, with 4 KB of stack above it.
+        elf, exe = self.link(None, ON_DEMAND_PROGRAM, stack=8192)
+        passed = self.check(elf, exe)
+        self.assertEqual(passed.returncode, 0, passed.stderr)
+        data = exe.read_bytes()
+        symbols = dict((line.split()[2], int(line.split()[0], 16)) for line in subprocess.run(
+            ["nm", str(elf)], capture_output=True, text=True, check=True).stdout.splitlines()
+            if len(line.split()) == 3)
+        on_demand = symbols["__ondemand_bytes"]
+        self.assertGreater(on_demand, 0, "Asked() is read in on demand")
+        # The header counts the load image alone: DOS does not load the rest.
+        pages, last = int.from_bytes(data[4:6], "little"), int.from_bytes(data[2:4], "little")
+        self.assertEqual(pages * 512 - (512 - last if last else 0), len(data) - on_demand)
+        self.assertEqual(symbols["__ondemand_file_offset"], len(data) - on_demand)
+        # Bytes behind it that the link did not put there are still refused.
+        exe.write_bytes(data + bytes(16))
+        refused = self.check(elf, exe)
+        self.assertEqual(refused.returncode, 1)
+        self.assertIn(f"{on_demand + 16} bytes behind the load image, where the link put {on_demand} of code "
+                      "read in on demand", refused.stderr)
 
 
 if __name__ == "__main__":

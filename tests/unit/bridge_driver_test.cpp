@@ -97,8 +97,9 @@ TEST_F(Driver, HydraComIsLookedForHereThenWhereQuorvixPoints) {
     setenv("QUORVIX", "C:\\HYD", 1);
     StartUp(bridge);
     EXPECT_EQ(Str(ProtocolPath), "C:\\HYD\\hydracom.exe");
-    // No LOGDIR: the log lies in the root of the drive.
-    EXPECT_EQ(Str(LogFileName), "\\quorvix.log");
+    // No LOGDIR: the log lies in the root of the drive (named in full once
+    // the start is logged).
+    EXPECT_EQ(Str(LogFileName), "C:\\quorvix.log");
     EXPECT_TRUE(Exists("quorvix.log"));
 
     ProtocolPath = "hydracom.exe";
