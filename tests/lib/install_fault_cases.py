@@ -3,8 +3,8 @@ or of the last step, shared by the host tests
 (tests/host/test_faults_install.py) and the DOS tests
 (tests/dos/test_faults_install.py).
 
-What DOS would certainly refuse is found before anything changes; a refusal
-that comes later takes back every move made before it. Either way CrossPoint's
+What DOS would certainly refuse is found before the question and before
+anything changes; a refusal that comes later takes back every move made before it. Either way CrossPoint's
 directory ends as it was: every case expects the whole tree unchanged.
 """
 
@@ -14,7 +14,7 @@ XP = {"XP": "c:\\xp"}
 
 
 class Fault:
-    def __init__(self, name, setup, shown, code=0):
+    def __init__(self, name, setup, shown, code=0, asked=False):
         self.name = name
         self.before = cases.changed(cases.BASE_TREE, setup)
         self.answers = b"y"
@@ -22,14 +22,15 @@ class Fault:
         self.cwd = "DIST"
         self.after = dict(self.before)  # nothing may change
         self.code = code          # exit code
-        self.shown = shown        # what the installer wrote after the question
+        self.shown = shown        # what the installer wrote after the path (or the question)
+        self.asked = asked        # the question came first: the fault shows only after "yes"
 
     def exit_code(self, form):
         return self.code
 
     def screen(self, form):
         """The whole console text."""
-        return cases.found("C:\\XP\\") + cases.confirm("C:\\XP\\") + self.shown
+        return cases.found("C:\\XP\\") + (cases.confirm("C:\\XP\\") if self.asked else "") + self.shown
 
 
 def in_backup(*names):
@@ -65,5 +66,5 @@ FAULTS = [
           cases.COPYING + cases.text(
               "Activated Quorvix found ...  Quorvix successfully removed.", "",
               "Error: moving C:\\XP\\REVIVE.$$$ to C:\\XP\\REVIVE.BAT (DOS error 5).",
-              "Nothing was changed.", "") + cases.ABORTED, code=5),
+              "Nothing was changed.", "") + cases.ABORTED, code=5, asked=True),
 ]
