@@ -93,9 +93,9 @@ bool StartMoving();
 // refuses one.
 bool RunPlan(unsigned count);
 // Takes back every planned rename that was made (by this run, or by the run
-// whose journal was read), the last first. False when
-// one could not be taken back; the screen then says which and what to run by
-// hand.
+// whose journal was read), the last first, and then marks the journal as one
+// of copies only. False when one could not be taken back; the screen then
+// says which and what to run by hand.
 bool TakeBack();
 // Deletes the programs and the script waiting under their temporary names.
 void RemoveTemporaries();

@@ -69,13 +69,16 @@ static uint16_t CopyUnderTemporaryNames() {
 // says how it ended. Never returns.
 [[noreturn]] static void Undo(bool madeBackup) {
     bool whole = TakeBack();
-    RemoveTemporaries();
-    if (madeBackup) {
-        RemoveDirectory(Install.XpDir + "quorvix.old");
-        IoResult();
+    // A journal that could not be carried out whole stays for the next
+    // INSTALL, and with it the copies it may still need.
+    if (whole) {
+        RemoveTemporaries();
+        if (madeBackup) {
+            RemoveDirectory(Install.XpDir + "quorvix.old");
+            IoResult();
+        }
+        ForgetJournal();
     }
-    // A journal that could not be carried out whole stays for the next INSTALL.
-    if (whole) ForgetJournal();
     WriteLine(whole ? "Nothing was changed." : "Everything else is as it was before.");
     WriteLineEnd();
     WriteLine("Installation aborted.");

@@ -123,6 +123,19 @@ bool RunPlan(unsigned count) {
     return true;
 }
 
+// Back to the journal of the copies, once every rename is taken back: the
+// temporaries may then go, which the journal of the renames would read as
+// renames made.
+static bool LeaveMoving() {
+    if (!FileExists(Install.XpDir + MovingJournal)) return true;
+    RenameFile(Install.XpDir + MovingJournal, Install.XpDir + CopyingJournal);
+    uint16_t error = IoResult();
+    if (error == 0) return true;
+    Failure.error = error;
+    WriteError(TextView("could not rename ") + Install.XpDir + UpperCase(MovingJournal), error);
+    return false;
+}
+
 bool TakeBack() {
     bool whole = true;
     for (unsigned i = PlanDone; i-- > 0;) {
@@ -138,7 +151,7 @@ bool TakeBack() {
         WriteCommandsFor(rename);
     }
     PlanDone = 0;
-    return whole;
+    return whole && LeaveMoving();
 }
 
 void RemoveTemporaries() {
@@ -208,12 +221,12 @@ bool FinishInterruptedRun() {
         return true;
     }
     bool whole = TakeBack();
-    RemoveTemporaries();
-    if (PlanMadeBackup) {
-        RemoveDirectory(Install.XpDir + "quorvix.old");
-        IoResult();
-    }
     if (whole) {
+        RemoveTemporaries();
+        if (PlanMadeBackup) {
+            RemoveDirectory(Install.XpDir + "quorvix.old");
+            IoResult();
+        }
         ForgetJournal();
         WriteLineEnd();
         WriteLine("An installation was cut off earlier (a power loss or a reset). It is taken");

@@ -68,3 +68,51 @@ FAULTS = [
               "Error: moving C:\\XP\\REVIVE.$$$ to C:\\XP\\REVIVE.BAT (DOS error 5).",
               "Nothing was changed.", "") + cases.ABORTED, code=5, asked=True),
 ]
+
+
+# ---- A power loss ------------------------------------------------------------
+#
+# INSTALL cut off after any one of its changes to the disk, then INSTALL run
+# again (or, on DOS, revive.bat): the directory ends as it was before or as a
+# complete installation leaves it, and no file that was there before is lost
+# or overwritten. The host cuts the run off after its Nth change
+# (DOSPOWERCUT); the DOS engines stop the emulator when a chosen file appears.
+
+POWER_CUT = 113  # the host's exit status of a run cut off (platform/host/host_power_cut.h)
+# An older revive.bat, left by an installation that was undone: it gives way
+# to the new one only when the installation completes.
+EARLIER_SCRIPT = b"@echo off\r\nrem revive.bat of an earlier installation\r\n"
+
+
+class PowerCase:
+    def __init__(self, name, setup, older=(), driver_back=False):
+        self.name = name
+        self.before = cases.changed(cases.BASE_TREE, setup)
+        self.complete = cases.installed(self.before, older, driver_back)
+        self.env = XP
+        self.cwd = "DIST"
+        self.answers = b"y"
+
+    def outcome(self, tree):
+        """"before", "complete" or None for any other Tree."""
+        if tree == self.before:
+            return "before"
+        if tree == self.complete:
+            return "complete"
+        return None
+
+
+POWER_CASES = [
+    PowerCase("a fresh installation", {}),
+    PowerCase("over an active older installation", cases.ACTIVE_OLDER,
+              ["ZM.EXE", "XP-FM.EXE", "XP-FM.SAV", "QUOROFF.EXE", "HYDRA.FLG", "SWITCH.BAT", "WHAT.BAT"],
+              driver_back=True),
+    PowerCase("over a deactivated older installation", cases.DEACTIVATED_OLDER,
+              ["ZM.SAV", "XP-FM.SAV", "QUOROFF.EXE", "SWITCH.BAT", "WHAT.BAT", "XP-FM.EXE"]),
+    PowerCase("over an installation undone before", {"XP/REVIVE.BAT": EARLIER_SCRIPT}),
+]
+
+
+def differences(tree, expected):
+    """The names whose presence or contents differ, for a failure message."""
+    return sorted(name for name in set(tree) | set(expected) if tree.get(name, 0) != expected.get(name, 0))
