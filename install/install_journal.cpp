@@ -91,6 +91,7 @@ uint16_t WriteJournal(bool madeBackup) {
     }
     TextWriteLine(file, JournalEnd);
     if (file.isOpen) TextClose(file);
+    DosFlushBuffers(); // the plan is on the disk before anything it plans
     uint16_t error = IoResult();
     if (error != 0) {
         Failure.error = error;
@@ -100,7 +101,9 @@ uint16_t WriteJournal(bool madeBackup) {
 }
 
 bool StartMoving() {
+    DosFlushBuffers(); // the copies are on the disk before the journal says so
     RenameFile(Install.XpDir + CopyingJournal, Install.XpDir + MovingJournal);
+    DosFlushBuffers();
     Failure.error = IoResult();
     if (Failure.error == 0) return true;
     Failure.what = TextView("moving ") + Install.XpDir + UpperCase(CopyingJournal) + " to " + Install.XpDir +
@@ -112,6 +115,7 @@ bool RunPlan(unsigned count) {
     for (unsigned end = PlanDone + count; PlanDone < end && PlanDone < PlanLength; ++PlanDone) {
         const Rename& rename = Plan[PlanDone];
         RenameFile(Install.XpDir + rename.from, Install.XpDir + rename.to);
+        DosFlushBuffers(); // one rename on the disk at a time, in the order of the plan
         uint16_t error = IoResult();
         if (error != 0) {
             Failure.error = error;
@@ -129,6 +133,7 @@ bool RunPlan(unsigned count) {
 static bool LeaveMoving() {
     if (!FileExists(Install.XpDir + MovingJournal)) return true;
     RenameFile(Install.XpDir + MovingJournal, Install.XpDir + CopyingJournal);
+    DosFlushBuffers();
     uint16_t error = IoResult();
     if (error == 0) return true;
     Failure.error = error;
@@ -142,6 +147,7 @@ bool TakeBack() {
         const Rename& rename = Plan[i];
         if (!Exists(rename.to) || Exists(rename.from)) continue; // never made
         RenameFile(Install.XpDir + rename.to, Install.XpDir + rename.from);
+        DosFlushBuffers();
         uint16_t error = IoResult();
         if (error == 0) continue;
         whole = false;
@@ -159,8 +165,10 @@ void RemoveTemporaries() {
 }
 
 void ForgetJournal() {
+    DosFlushBuffers(); // what the run did last is on the disk before its journal goes
     DeleteQuietly(CopyingJournal);
     DeleteQuietly(MovingJournal);
+    DosFlushBuffers();
     PlanLength = 0;
     PlanDone = 0;
     PlanMadeBackup = false;

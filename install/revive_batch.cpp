@@ -7,7 +7,9 @@
 // half way, and runs safely a second time or after a power loss of its own:
 // - Guard lines first: run anywhere but beside its backup (a second time, or
 //   from another directory, as the hint "Run C:\XP\REVIVE.BAT" invites) it
-//   changes nothing and says so. "DIR\nul" exists only for a directory.
+//   changes nothing and says so. "DIR\nul" exists only for a directory. An
+//   installation cut off before it made the backup left only its journal
+//   of the copies and the copies, which go.
 // - CrossPoint's driver is named pdzm.exe again only while the backup holds
 //   the older program zm.exe, which then takes its place.
 // - A file comes back only onto a free name: it is first renamed in the
@@ -27,6 +29,7 @@ static const char* const ReviveLines[] = {
     "@echo off",
     "if not exist revive.bat goto nobackup",
     "if exist quorvix.old\\nul goto revive",
+    "if exist qvx~inst.cpy goto revive",
     ":nobackup",
     "echo Nothing restored: no backup of the mailer (QUORVIX.OLD\\XP-FM.EXE) here.",
     "echo Run REVIVE.BAT in the CrossPoint directory to undo the installation.",

@@ -1,5 +1,7 @@
-// The power loss of host_power_cut.h.
+// The power loss of host_power_cut.h, and what DOS does against one.
 #include "host_power_cut.h"
+
+#include "platform.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -13,3 +15,7 @@ void AfterDiskChange() {
     }
     if (remaining > 0 && --remaining == 0) _exit(PowerCutExitCode);
 }
+
+// The host's writes reach the operating system at once; a power cut here
+// loses nothing that DOS would have kept in its buffers.
+void DosFlushBuffers() {}

@@ -79,14 +79,17 @@ FAULTS = [
 # (DOSPOWERCUT); the DOS engines stop the emulator when a chosen file appears.
 
 POWER_CUT = 113  # the host's exit status of a run cut off (platform/host/host_power_cut.h)
-# An older revive.bat, left by an installation that was undone: it gives way
-# to the new one only when the installation completes.
-EARLIER_SCRIPT = b"@echo off\r\nrem revive.bat of an earlier installation\r\n"
+# The revive.bat of an installation that was undone, which stays there: it
+# gives way to the new one only when the installation completes.
+EARLIER_SCRIPT = cases.REVIVE + b"rem of an earlier installation\r\n"
 
 
 class PowerCase:
-    def __init__(self, name, setup, older=(), driver_back=False):
+    def __init__(self, name, setup, older=(), driver_back=False, watch=()):
         self.name = name
+        # The files whose appearance stops the emulator, one run each: a
+        # few points of every stage of the installation.
+        self.watch = ["XP/" + name for name in watch]
         self.before = cases.changed(cases.BASE_TREE, setup)
         self.complete = cases.installed(self.before, older, driver_back)
         self.env = XP
@@ -103,14 +106,33 @@ class PowerCase:
 
 
 POWER_CASES = [
-    PowerCase("a fresh installation", {}),
+    PowerCase("a fresh installation", {},
+              watch=["QVX~INST.CPY", "QUORVIX.OLD", "XP-FM.$$$", "QVX~INST.JNL", "QUORVIX.OLD/XP-FM.EXE",
+                     "QUORVIX.EXE"]),
     PowerCase("over an active older installation", cases.ACTIVE_OLDER,
               ["ZM.EXE", "XP-FM.EXE", "XP-FM.SAV", "QUOROFF.EXE", "HYDRA.FLG", "SWITCH.BAT", "WHAT.BAT"],
-              driver_back=True),
+              driver_back=True,
+              watch=["QVX~INST.CPY", "QUORVIX.$$$", "QVX~INST.JNL", "QUORVIX.OLD/ZM.EXE", "QUORVIX.OLD/XP-FM.EXE",
+                     "QUORVIX.OLD/XP-FM.SAV", "QUORVIX.OLD/WHAT.BAT", "QUORVIX.EXE"]),
     PowerCase("over a deactivated older installation", cases.DEACTIVATED_OLDER,
-              ["ZM.SAV", "XP-FM.SAV", "QUOROFF.EXE", "SWITCH.BAT", "WHAT.BAT", "XP-FM.EXE"]),
-    PowerCase("over an installation undone before", {"XP/REVIVE.BAT": EARLIER_SCRIPT}),
+              ["ZM.SAV", "XP-FM.SAV", "QUOROFF.EXE", "SWITCH.BAT", "WHAT.BAT", "XP-FM.EXE"],
+              watch=["REVIVE.$$$", "QVX~INST.JNL", "QUORVIX.OLD/ZM.SAV", "QUORVIX.OLD/SWITCH.BAT",
+                     "QUORVIX.OLD/XP-FM.EXE", "QUORVIX.EXE"]),
+    PowerCase("over an installation undone before", {"XP/REVIVE.BAT": EARLIER_SCRIPT},
+              watch=["QVX~INST.JNL", "REVIVE.$$O", "QUORVIX.EXE"]),
 ]
+
+
+def without_script(tree):
+    """Tree without revive.bat, which revive.bat itself cannot put back."""
+    return {name: data for name, data in tree.items() if name != "XP/REVIVE.BAT"}
+
+
+def stage(tree):
+    """Which files of an installation a Tree holds, for a test's report:
+    the names the installation adds or takes away, in short."""
+    return " ".join(sorted(name[3:] for name in tree if name.startswith("XP/")
+                           and ("$" in name or "~INST" in name or name.startswith("XP/QUORVIX"))))
 
 
 def differences(tree, expected):
