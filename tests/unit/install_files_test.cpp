@@ -277,6 +277,33 @@ TEST_F(InstallTree, DistributionFilesMustBeHereAndInstallNotInCrossPointsDirecto
               "Nothing was changed.\r\n\r\nInstallation aborted.\r\n");
 }
 
+TEST_F(InstallTree, TheMailerMustNameTheBridgeWhereverTheNameFalls) {
+    // The file is read in pieces of 512 bytes that overlap: a name across
+    // the seam is found, in any case; a program that names only zm.exe is
+    // CrossPoint's plain mailer.
+    struct Case {
+        size_t at;
+        std::string name;
+        bool starts;
+    } cases[] = {
+        {0, "quorvix.exe", true},       {506, "quorvix.exe", true}, {511, "QuorVix.Exe", true},
+        {1020, "QUORVIX.EXE", true},    {5000, "quorvix.exe", true}, {509, "zm.exe", false},
+        {100, "quorvix.ex", false},     {600, "", false},
+    };
+    for (const Case& c : cases) {
+        std::string bytes(c.at, 'M');
+        bytes += c.name + std::string(700, '\0');
+        Put({{"XP-FM.EXE", bytes}}, ".");
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(MailerStartsQuorvix(), c.starts) << c.name << " at " << c.at;
+        std::string screen = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(screen.empty(), c.starts) << screen;
+        if (c.name == "zm.exe") {
+            EXPECT_NE(screen.find("is CrossPoint's plain mailer"), std::string::npos) << screen;
+        }
+    }
+}
+
 TEST_F(InstallTree, AFileGoneBeforeItsCopyLeavesEverythingAsItWas) {
     Put({{"XP-FM.EXE", "crosspoint mailer"}});
     Put({{"XP-FM.EXE", "hydra mailer"}}, ".");
