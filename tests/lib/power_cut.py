@@ -14,11 +14,17 @@ after any FreeDOS run.
 
 The kill follows the file by a few milliseconds, so the program may have
 gone a step or two further: a test takes the disk as it finds it and tells
-which state that is.
+which state that is. It waits a moment on purpose: a file that appears by a
+move between directories appears with the first of the two directory
+sectors DOS writes for the move, and a kill at that very instant leaves
+the file in both directories, which FAT cannot prevent and no program can
+take back. A real power loss rarely hits that instant; a watch aimed at
+the file would hit it every time.
 """
 
 import os
 import pathlib
+import random
 import shutil
 import signal
 import subprocess
@@ -58,6 +64,7 @@ def _watch(proc, appeared, timeout):
     end = time.monotonic() + timeout
     while proc.poll() is None:
         if appeared():
+            time.sleep(random.uniform(0.002, 0.01))
             _kill(proc)
             return True
         if time.monotonic() > end:
