@@ -22,9 +22,9 @@ struct Rename {
     BoundedString<24> to;
 };
 
-// The most one installation plans is 13: eight moves of an older
-// installation, the mailer, the older revive.bat, the script and the two
-// programs.
+// The most one installation plans is 12: eight moves of an older
+// installation (the mailer among them), the older revive.bat, the script
+// and the two programs.
 Rename Plan[16];
 unsigned PlanLength;
 unsigned PlanDone;   // renames this run has made

@@ -97,11 +97,11 @@ def _run_dosbox(drive_c, lines, watch, timeout):
 def _in_image(image, watch):
     """A callable: whether Watch exists in the disk image's first partition."""
     parent, _, name = watch.upper().rpartition("/")
-    spec = f"{image}@@1M"
+    partition = f"{image}@@1M"
     directory = "::/" + parent
 
     def appeared():
-        listing = subprocess.run(["mdir", "-b", "-a", "-i", spec, directory], capture_output=True,
+        listing = subprocess.run(["mdir", "-b", "-a", "-i", partition, directory], capture_output=True,
                                  env=MTOOLS_ENV)
         return any(line.rstrip().upper().endswith("/" + name) or line.rstrip().upper() == name
                    for line in listing.stdout.decode("latin-1").splitlines())
