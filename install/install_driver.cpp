@@ -1,5 +1,6 @@
-// The installer's dialogue: title, CrossPoint's directory, the checks that
-// keep a second installation out, the confirmation, and then the work.
+// The installer's dialogue: title, CrossPoint's directory, an earlier run
+// that was cut off, the checks that keep a second or a useless installation
+// out, the confirmation, and then the work.
 //
 // Keys and lines come from standard input, so an installation can also run
 // unattended from an answer file. Answers that run out before the dialogue
@@ -14,28 +15,11 @@ InstallRecord Install;
 static const char PathPrompt[] = "Path to CrossPoint: ";
 static const uint8_t TitleAttribute = 0x1F; // white on blue
 
-char UpcaseGerman(char c) {
-    switch (static_cast<uint8_t>(c)) {
-    case 0x81: return static_cast<char>(0x9A); // u umlaut
-    case 0x84: return static_cast<char>(0x8E); // a umlaut
-    case 0x94: return static_cast<char>(0x99); // o umlaut
-    default: return UpCase(c);
-    }
-}
-
 void LocateCrossPoint() {
     Install.XpDir = EnvironmentValue("XP");
     if (Install.XpDir.Empty()) Install.XpDir = EnvironmentValue("XPOINT");
     if (Install.XpDir.Empty()) Install.XpDir = EnvironmentValue("CROSSPOINT");
     Install.XpDir = UpperCase(AddBackslash(Install.XpDir), UpcaseGerman);
-}
-
-static bool IsAcceptedKey(char key) {
-    return key == 0x1B || key == 'J' || key == 'N' || key == 'Y';
-}
-
-static bool IsYesKey(char key) {
-    return key == 'J' || key == 'Y';
 }
 
 static void WriteTitle() {
@@ -46,8 +30,9 @@ static void WriteTitle() {
     WriteLineEnd();
 }
 
-// Asks until the answer names a directory with xp.exe in it. An empty answer,
-// or input that has run out, ends the installer with nothing changed.
+// Asks until the answer names a directory with xp.exe in it, and says why
+// an answer was not taken. An empty answer, or input that has run out, ends
+// the installer with nothing changed.
 static void AskForCrossPoint() {
     while (!Install.XpFound) {
         ConsoleGotoXY(1, 3); // the old answer is written over, not cleared
@@ -58,6 +43,10 @@ static void AskForCrossPoint() {
         if (FileExists(AddBackslash(Install.XpDir) + "xp.exe")) Install.XpFound = true;
         if (Install.XpDir.Empty()) ExitProgram(0);
         Install.XpDir = UpperCase(AddBackslash(Install.XpDir), UpcaseGerman);
+        // On the line below the prompt, which the next answer leaves alone.
+        if (!Install.XpFound) {
+            WriteLine(TextView("There is no XP.EXE in ") + Install.XpDir + ": type the directory CrossPoint is in.");
+        }
     }
 }
 
@@ -102,19 +91,38 @@ void RunInstallation() {
     } else {
         AskForCrossPoint();
     }
+    // A run that a power loss cut off is finished or taken back first.
+    if (FinishInterruptedRun()) {
+        WriteLineEnd();
+        return;
+    }
+    if (!StartedOutsideCrossPoint()) {
+        WriteLineEnd();
+        return;
+    }
     if (FileExists(Install.XpDir + "quorvix.exe")) {
         WriteLineEnd();
         WriteLine("Quorvix already exists. Installation terminated.");
         ExitProgram(0);
     }
+    // Everything that would stop the installation is found before the
+    // question, so that a "yes" is never answered in vain.
+    OlderKind kind = NoOlder;
+    bool ready = DistributionPresent() && MailerStartsQuorvix();
+    if (ready) {
+        kind = FindOlderInstallation();
+        ready = NothingInTheWay(kind);
+    }
+    if (!ready) {
+        WriteLineEnd();
+        return;
+    }
     WarnWithoutHydraCom();
     ExplainAndAsk();
     if (!IsYesKey(UpcaseGerman(Install.Answer))) {
         WriteLine("Installation aborted.");
-    } else if (DistributionPresent()) {
-        // Both files are checked before anything moves, so that a missing one
-        // never leaves CrossPoint without its mailer.
-        InstallFiles();
+    } else {
+        InstallFiles(kind);
     }
     WriteLineEnd();
 }

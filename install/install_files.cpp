@@ -3,113 +3,21 @@
 // are copied from the current directory into CrossPoint's, and revive.bat is
 // written to undo it all.
 //
-// Never half of it: what would stop it is looked for first; the copies,
-// the only steps that need room, are made under temporary names before
-// anything moves; every move is recorded and taken back when a later step
-// fails; the copies take their real names last.
+// Never half of it: what would stop it was looked for before the question;
+// every rename is planned and the plan written to disk before anything
+// changes (install_journal.cpp); the copies, the only steps that need room,
+// are made under temporary names before anything moves; a failure takes
+// every rename back, and so does the next INSTALL after a power loss. The
+// copies take their real names last, the bridge before the mailer: while
+// quorvix.exe is missing, an xp-fm.exe in CrossPoint's directory is
+// CrossPoint's own, which revive.bat relies on.
 #include "install.h"
 
 #include "platform.h"
 
-
 // The DOS build has no heap and one 64 KB segment for code, data and stack,
 // so every copy goes through this one buffer, piece by piece.
 static uint8_t CopyBuffer[16384];
-
-// revive.bat, run in CrossPoint's directory, undoes the installation: with the
-// flag of an active older installation in the backup it brings that one back
-// whole; with the bridge installed it copies the whole backup back; otherwise
-// it brings back only CrossPoint's mailer.
-//
-// Guard lines come first: run anywhere but beside a backup that holds the
-// mailer (a second time, or from another directory, as the hint "Run
-// C:\XP\REVIVE.BAT" invites), the script would delete the mailer that is
-// there. It then changes nothing and says so. A backup without a mailer
-// (CrossPoint had none) is undone too while the bridge is still installed;
-// "DIR\nul" exists only for a directory.
-static const char* const ReviveLines[] = {
-    "@echo off",
-    "if not exist revive.bat goto nobackup",
-    "if exist quorvix.old\\xp-fm.exe goto revive",
-    "if not exist quorvix.exe goto nobackup",
-    "if exist quorvix.old\\nul goto revive",
-    ":nobackup",
-    "echo Nothing restored: no backup of the mailer (QUORVIX.OLD\\XP-FM.EXE) here.",
-    "echo Run REVIVE.BAT in the CrossPoint directory to undo the installation.",
-    "goto end",
-    ":revive",
-    "if not exist quorvix.old\\hydra.flg goto zmodem",
-    "ren zm.exe pdzm.exe",
-    "del xp-fm.exe",
-    "del quorvix.exe",
-    "copy quorvix.old\\*.*",
-    "del quorvix.old\\*.*",
-    "rd quorvix.old",
-    "goto end",
-    "",
-    ":zmodem",
-    "if not exist quorvix.exe goto nothydzmo",
-    "del xp-fm.exe",
-    "del quorvix.exe",
-    "copy quorvix.old\\*.*",
-    "del quorvix.old\\*.*",
-    "rd quorvix.old",
-    "goto end",
-    "",
-    ":nothydzmo",
-    "del xp-fm.exe",
-    "del quorvix.exe",
-    "copy quorvix.old\\xp-fm.exe",
-    "del quorvix.old\\xp-fm.exe",
-    "rd quorvix.old",
-    "",
-    ":end",
-};
-static_assert(sizeof ReviveLines / sizeof ReviveLines[0] == 27 + 9, "revive.bat: 27 lines and the guard");
-
-uint16_t ReviveSize() {
-    uint16_t size = 0;
-    for (const char* line : ReviveLines) size = static_cast<uint16_t>(size + TextView(line).length + 2);
-    return size;
-}
-
-// Writes the script to Name; 0 or the DOS error.
-static uint16_t WriteReviveBatch(TextArg name) {
-    TextFile file;
-    TextRewrite(file, name);
-    for (const char* line : ReviveLines) TextWriteLine(file, line);
-    if (file.isOpen) TextClose(file);
-    uint16_t error = IoResult();
-    if (error != 0) {
-        Failure.error = error;
-        Failure.what = TextView("writing ") + Install.XpDir + "REVIVE.BAT";
-    }
-    return error;
-}
-
-static void ReportMissing(TextView name) {
-    WriteLine(TextView("Error: ") + name + " not found.");
-    WriteLineEnd();
-    WriteLine("Installation aborted.");
-}
-
-// A distribution file counts as missing when it is not here, or when "here"
-// is CrossPoint's directory itself: there it is CrossPoint's own mailer,
-// which the installation is about to move into the backup.
-static bool Distributed(TextView name) {
-    return FileExists(name) && ExpandPath(name) != ExpandPath(Install.XpDir + name);
-}
-
-bool DistributionPresent() {
-    static const char* const names[] = {"xp-fm.exe", "quorvix.exe"};
-    for (const char* name : names) {
-        if (!Distributed(name)) {
-            ReportMissing(name);
-            return false;
-        }
-    }
-    return true;
-}
 
 uint16_t CopyToTarget(TextArg name, TextArg target) {
     if (!FileExists(name)) {
@@ -143,50 +51,33 @@ uint16_t CopyToTarget(TextArg name, TextArg target) {
     return error;
 }
 
-// The programs and the script wait under these names until everything else
-// has moved; a name that is ours alone, replaced when a broken run left it.
-static const char* const Temporary[][2] = {
-    {"revive.$$$", "revive.bat"},
-    {"xp-fm.$$$", "xp-fm.exe"},
-    {"quorvix.$$$", "quorvix.exe"},
-};
+// An older revive.bat steps aside under this name until the installation is
+// complete.
 static const char OlderScript[] = "revive.$$o";
 
 // The copies, before anything of CrossPoint's moves: the script first and
 // the largest file last, so that a disk that runs full does so in the
 // middle of a file that has its first clusters.
 static uint16_t CopyUnderTemporaryNames() {
-    uint16_t error = WriteReviveBatch(Install.XpDir + Temporary[0][0]);
-    if (error == 0) error = CopyToTarget(Temporary[1][1], Install.XpDir + Temporary[1][0]);
-    if (error == 0) error = CopyToTarget(Temporary[2][1], Install.XpDir + Temporary[2][0]);
+    uint16_t error = WriteReviveBatch(Install.XpDir + "revive.$$$");
+    if (error == 0) error = CopyToTarget("xp-fm.exe", Install.XpDir + "xp-fm.$$$");
+    if (error == 0) error = CopyToTarget("quorvix.exe", Install.XpDir + "quorvix.$$$");
     return error;
-}
-
-// The new script, mailer and bridge take their names; an older revive.bat
-// steps aside until the installation is complete.
-static bool GiveRealNames() {
-    if (FileExists(Install.XpDir + Temporary[0][1])) {
-        DeleteFile(Install.XpDir + OlderScript);
-        IoResult();
-        if (!JournalRename(Temporary[0][1], OlderScript)) return false;
-    }
-    for (const auto& names : Temporary) {
-        if (!JournalRename(names[0], names[1])) return false;
-    }
-    return true;
 }
 
 // After a failure: everything moved goes back, the copies go, and the screen
 // says how it ended. Never returns.
 [[noreturn]] static void Undo(bool madeBackup) {
     bool whole = TakeBack();
-    for (const auto& names : Temporary) {
-        DeleteFile(Install.XpDir + names[0]);
-        IoResult();
-    }
-    if (madeBackup) {
-        RemoveDirectory(Install.XpDir + "quorvix.old");
-        IoResult();
+    // A journal that could not be carried out whole stays for the next
+    // INSTALL, and with it the copies it may still need.
+    if (whole) {
+        RemoveTemporaries();
+        if (madeBackup) {
+            RemoveDirectory(Install.XpDir + "quorvix.old");
+            IoResult();
+        }
+        ForgetJournal();
     }
     WriteLine(whole ? "Nothing was changed." : "Everything else is as it was before.");
     WriteLineEnd();
@@ -195,12 +86,24 @@ static bool GiveRealNames() {
     ExitProgram(Failure.error);
 }
 
-void InstallFiles() {
-    OlderKind kind = FindOlderInstallation();
-    if (!NothingInTheWay(kind)) return;
-
+void InstallFiles(OlderKind kind) {
     Text255 backup = Install.XpDir + "quorvix.old";
     bool madeBackup = !EntryExists(backup);
+    unsigned olderMoves = PlanOlderMoves(kind);
+    if (kind == NoOlder && FileExists(Install.XpDir + "xp-fm.exe")) PlanRename("xp-fm.exe", "quorvix.old\\xp-fm.exe");
+    // Left by a run of an older INSTALL that broke off; ours alone.
+    DeleteFile(Install.XpDir + OlderScript);
+    IoResult();
+    if (FileExists(Install.XpDir + "revive.bat")) PlanRename("revive.bat", OlderScript);
+    PlanRename("revive.$$$", "revive.bat");
+    PlanRename("quorvix.$$$", "quorvix.exe");
+    PlanRename("xp-fm.$$$", "xp-fm.exe");
+    unsigned lastMoves = PlannedRenames() - olderMoves;
+
+    if (WriteJournal(madeBackup) != 0) {
+        WriteFailure();
+        Undo(false);
+    }
     if (madeBackup) {
         MakeDirectory(backup);
         Failure.error = IoResult();
@@ -214,16 +117,19 @@ void InstallFiles() {
         if (!Failure.what.Empty()) WriteFailure();
         Undo(madeBackup);
     }
-    bool moved = RemoveOlderInstallations(kind);
-    if (!moved && kind != NoOlder) WriteLineEnd(); // after "... found ...  "
-    if (moved && FileExists(Install.XpDir + "xp-fm.exe")) moved = JournalRename("xp-fm.exe", "quorvix.old\\xp-fm.exe");
-    if (!moved || !GiveRealNames()) {
+    if (!StartMoving()) {
         WriteFailure();
         Undo(madeBackup);
     }
-    ForgetJournal();
+    bool moved = RemoveOlderInstallations(kind, olderMoves);
+    if (!moved && kind != NoOlder) WriteLineEnd(); // after "... found ...  "
+    if (!moved || !RunPlan(lastMoves)) {
+        WriteFailure();
+        Undo(madeBackup);
+    }
     DeleteFile(Install.XpDir + OlderScript);
     IoResult();
+    ForgetJournal();
     WriteLineEnd();
     WriteLine("Installation complete.");
 }

@@ -5,9 +5,9 @@
 // such an installation left goes into the backup directory quorvix.old,
 // where revive.bat finds it again.
 //
-// Every move is recorded, so that a step that fails later takes all of them
-// back; what would certainly be refused was found before the first move
-// (install_checks.cpp).
+// Every move is planned before the first (install_journal.cpp), so that a
+// step that fails later, or a power loss, takes all of them back; what would
+// certainly be refused was found before the first move (install_checks.cpp).
 #include "install.h"
 
 #include "platform.h"
@@ -44,26 +44,23 @@ const char* const* NamesToBackUp(OlderKind kind, unsigned& count) {
     }
 }
 
-static bool MoveAllToBackup(const char* const* names, unsigned count) {
-    for (unsigned i = 0; i < count; ++i) {
-        if (Present(names[i]) && !JournalRename(names[i], TextView("quorvix.old\\") + names[i])) return false;
-    }
-    return true;
-}
-
-bool RemoveOlderInstallations(OlderKind kind) {
-    if (kind == NoOlder) return true;
-    WriteText(kind == ActiveOlder ? "Activated Quorvix found ...  " : "Deactivated Quorvix found ...  ");
+unsigned PlanOlderMoves(OlderKind kind) {
+    if (kind == NoOlder) return 0;
+    unsigned before = PlannedRenames();
     unsigned count = 0;
     const char* const* names = NamesToBackUp(kind, count);
-    if (kind == ActiveOlder) {
-        if (!MoveAllToBackup(names, 1)) return false;
-        // CrossPoint's own driver back in place.
-        if (!JournalRename("pdzm.exe", "zm.exe")) return false;
-        ++names;
-        --count;
+    for (unsigned i = 0; i < count; ++i) {
+        if (Present(names[i])) PlanRename(names[i], TextView("quorvix.old\\") + names[i]);
+        // CrossPoint's own driver back in place, once the older program is out of its way.
+        if (kind == ActiveOlder && i == 0) PlanRename("pdzm.exe", "zm.exe");
     }
-    if (!MoveAllToBackup(names, count)) return false;
+    return PlannedRenames() - before;
+}
+
+bool RemoveOlderInstallations(OlderKind kind, unsigned moves) {
+    if (kind == NoOlder) return true;
+    WriteText(kind == ActiveOlder ? "Activated Quorvix found ...  " : "Deactivated Quorvix found ...  ");
+    if (!RunPlan(moves)) return false;
     Install.Removed = true;
     WriteLine("Quorvix successfully removed.");
     WriteLineEnd();

@@ -118,6 +118,10 @@ uint16_t DosDelete(const char* path);
 uint16_t DosRename(const char* from, const char* to);
 uint16_t DosMakeDir(const char* path);
 uint16_t DosRemoveDir(const char* path);
+// Writes every buffer DOS holds back to the disks (INT 21h AH=0Dh), so that
+// the changes made so far are on the disk before the next one: after a power
+// loss the disk then shows them in the order they were made.
+void DosFlushBuffers();
 uint16_t DosGetAttributes(const char* path, uint8_t& attributes);
 // True when Path names a character device (CON, AUX, NUL, COM1, ..., with or
 // without directory and extension) rather than a file. DOS asks the open

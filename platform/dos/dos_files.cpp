@@ -87,6 +87,12 @@ uint16_t DosSetFileTime(uint16_t handle, uint16_t time, uint16_t date) {
 
 uint16_t DosDelete(const char* path) { return PathCall(0x4100, path); }
 
+void DosFlushBuffers() {
+    DosRegisters regs;
+    regs.ax = 0x0D00;
+    DosCall(regs); // no carry result
+}
+
 uint16_t DosRename(const char* from, const char* to) {
     DosRegisters regs;
     regs.ax = 0x5600;

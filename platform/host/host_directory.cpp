@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "host_internal.h"
+#include "host_power_cut.h"
 #include "platform.h"
 
 uint16_t DosDelete(const char* path) {
@@ -15,6 +16,7 @@ uint16_t DosDelete(const char* path) {
     if (lstat(host.path, &info) != 0) return DosErrorFromErrno(errno);
     if (S_ISDIR(info.st_mode) || IsReadOnlyMode(info.st_mode)) return ErrorAccessDenied;
     if (unlink(host.path) != 0) return DosErrorFromErrno(errno);
+    AfterDiskChange();
     return 0;
 }
 
@@ -30,6 +32,7 @@ uint16_t DosRename(const char* from, const char* to) {
     // covers a new name that differs from the old one only in letter case).
     if (lstat(target.path, &info) == 0) return ErrorAccessDenied;
     if (rename(source.path, target.path) != 0) return DosErrorFromErrno(errno);
+    AfterDiskChange();
     return 0;
 }
 
@@ -39,6 +42,7 @@ uint16_t DosMakeDir(const char* path) {
     struct stat info;
     if (lstat(host.path, &info) == 0) return ErrorAccessDenied;
     if (mkdir(host.path, 0777) != 0) return errno == ENOENT ? ErrorPathNotFound : DosErrorFromErrno(errno);
+    AfterDiskChange();
     return 0;
 }
 
@@ -52,6 +56,7 @@ uint16_t DosRemoveDir(const char* path) {
         return ErrorCurrentDirectory;
     if (host.atRoot) return ErrorAccessDenied;
     if (rmdir(host.path) != 0) return DosErrorFromErrno(errno);
+    AfterDiskChange();
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "host_internal.h"
+#include "host_power_cut.h"
 #include "platform.h"
 
 namespace {
@@ -57,8 +58,10 @@ uint16_t DosCreate(const char* path, uint16_t& handle) {
     struct stat info;
     if (stat(host.path, &info) == 0 && (S_ISDIR(info.st_mode) || IsReadOnlyMode(info.st_mode)))
         return ErrorAccessDenied;
-    return HandleFromDescriptor(open(host.path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666),
-                                handle);
+    uint16_t error = HandleFromDescriptor(open(host.path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666),
+                                          handle);
+    if (error == 0) AfterDiskChange();
+    return error;
 }
 
 uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
@@ -96,6 +99,7 @@ uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t&
         total += static_cast<size_t>(put);
     }
     done = static_cast<uint16_t>(total);
+    if (total > 0 && handle > 2) AfterDiskChange(); // not the console
     return 0;
 }
 

@@ -12,6 +12,7 @@ import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "lib"))
 import dos_batch  # noqa: E402
+import dos_engine  # noqa: E402
 from dos_install import INSTALL, SCRDUMP, Run  # noqa: E402
 import install_cases as cases  # noqa: E402
 from parallel import run_all  # noqa: E402
@@ -67,6 +68,50 @@ class DosInstaller(unittest.TestCase):
                 expected = dict(run.case.before, **{"XP/REVIVE.BAT": cases.REVIVE})
                 self.assertEqual(cases.readable(tree), cases.readable(expected))
                 self.assertEqual(cases.readable(again), cases.readable(expected), "run a second time")
+
+    def test_revive_bat_says_what_it_leaves_and_overwrites_nothing_the_backup_does_not_own(self):
+        held = {"XP/QVX~HOLD/": None, "XP/QVX~HOLD/0000FFFE.PKT": b"held mail", "XP/QVX~HOLD/NOTES.ZIP": b"zip",
+                "XP/QVX~HOLD.LST": b"0000FFFE.PKT 1\r\nNOTES.ZIP 2\r\n", "XP/HYDTEMP/": None,
+                "XP/HYDTEMP/BAD-XFER.LOG": b"x", "XP/HYDTEMP/BIG.ZIP": b"half", "XP/QUORVIX.PAR": b"list"}
+        hold = cases.Case("a hold and HYDTEMP", b"y", "", env=cases.XP, setup=held, after=cases.installed)
+        active = next(c for c in cases.CASES if c.name == "an active older installation")
+        jobs = [(hold, ()), (active, ("echo a new one> what.bat",))]
+
+        def install_then_revive(run, before_lines):
+            run.install()
+            tree = run.revive(before_lines)
+            return tree, (self.root / run.root.name / "REVIVE.OUT").read_bytes().decode("cp437")
+
+        runs = [Run(case, self.drive(f"w{n}")) for n, (case, _) in enumerate(jobs)]
+        results = run_all([lambda r=r, b=b: install_then_revive(r, b) for r, (_, b) in zip(runs, jobs)])
+        (tree, shown), (kept, kept_shown) = results
+        # FreeCOM's output of a batch run by COMMAND /C arrives in the
+        # redirected file cut short, or not at all: the words are read on
+        # DOSBox, the trees on both.
+        words = dos_engine.engine() != "freedos"
+        with self.subTest("held mail and HYDTEMP are shown and stay"):
+            self.assertEqual(cases.readable(tree), cases.readable(dict(hold.before, **{"XP/REVIVE.BAT": cases.REVIVE})))
+            lines = [line.strip() for line in shown.splitlines()]
+            for line in ["Warning: QVX~HOLD\\ holds outgoing mail that the mailer has already deleted",
+                         "into the outbound directory, or keep Quorvix (run INSTALL again). They are:",
+                         "Warning: HYDTEMP\\ holds files that HydraCom received and Quorvix did not",
+                         "Quorvix removed.", "Files of Quorvix that may now be deleted:",
+                         "QVX~HOLD\\ and QVX~HOLD.LST, once the held mail is back in the outbound",
+                         "HYDTEMP\\", "QUORVIX.PAR", "REVIVE.BAT"]:
+                if words:
+                    self.assertIn(line, lines)
+            if words:
+                # DIR shows what the hold and HYDTEMP hold, each shell in its own layout.
+                self.assertIn("0000FFFE", shown)
+                self.assertIn("BAD-XFER", shown)
+                self.assertLess(shown.index("QVX~HOLD\\ holds"), shown.index("Quorvix removed."))
+        with self.subTest("a name taken since the installation keeps its file and the backup's"):
+            expected = dict(active.before, **{"XP/REVIVE.BAT": cases.REVIVE, "XP/WHAT.BAT": b"a new one\r\n",
+                                              "XP/QUORVIX.OLD/": None,
+                                              "XP/QUORVIX.OLD/WHAT.BAT": active.before["XP/WHAT.BAT"]})
+            self.assertEqual(cases.readable(kept), cases.readable(expected))
+            if words:
+                self.assertIn("QUORVIX.OLD\\ still holds files that were not put back, because a file of", kept_shown)
 
     @unittest.skipUnless(SCRDUMP.exists(), "SCRDUMP.EXE is not built")
     def test_title_in_white_on_blue_and_the_prompt_written_over_the_old_answer(self):

@@ -27,9 +27,11 @@ from parallel import run_all  # noqa: E402
 
 XP_TREE = {name: data for name, data in cases.BASE_TREE.items() if name.startswith("XP/")}
 CLUSTER = fat_image.Floppy.CLUSTER
-# The backup directory, revive.bat, the mailer and the bridge.
+# The room the installer asks for its journal, which it deletes at the end.
+JOURNAL = fat_image.Floppy.clusters(1024)
+# The backup directory, revive.bat, the mailer, the bridge and the journal.
 NEEDED = 1 + fat_image.Floppy.clusters(len(cases.REVIVE)) + fat_image.Floppy.clusters(len(cases.DIST_MAILER)) \
-    + fat_image.Floppy.clusters(len(cases.BRIDGE))
+    + fat_image.Floppy.clusters(len(cases.BRIDGE)) + JOURNAL
 XP = "A:\\XP\\"
 
 
@@ -38,8 +40,9 @@ def no_room(free_clusters):
                          f"{free_clusters * CLUSTER} bytes free.", "Make room on the drive and run INSTALL again.")
 
 
-def screen(shown):
-    return cases.found(XP) + cases.confirm(XP) + shown
+def screen(shown, asked=True):
+    """The whole screen text: a refusal comes before the question."""
+    return cases.found(XP) + (cases.confirm(XP) if asked else "") + shown
 
 
 @unittest.skipUnless(INSTALL.exists() and fat_image.have_tools(), "the DOS installer or mtools is missing")
@@ -73,7 +76,7 @@ class FullDisk(unittest.TestCase):
         runs = run_all([lambda f=f: self.install(f) for f in floppies.values()])
         for (step, free), (before, result, output, after) in zip(steps.items(), runs):
             with self.subTest(step):
-                self.assertEqual(cases.screen_lines(output), cases.screen_lines(screen(no_room(free))))
+                self.assertEqual(cases.screen_lines(output), cases.screen_lines(screen(no_room(free), asked=False)))
                 self.assertEqual(result.errorlevel, 0)
                 self.assertEqual(cases.readable(after), cases.readable(before))
 
@@ -83,7 +86,7 @@ class FullDisk(unittest.TestCase):
         self.assertEqual(cases.screen_lines(output), cases.screen_lines(screen(cases.COMPLETE)))
         self.assertEqual(result.errorlevel, 0)
         self.assertEqual(cases.readable(after), cases.readable(cases.installed(before)))
-        self.assertEqual(floppy.free_bytes(), 0)
+        self.assertEqual(floppy.free_bytes(), JOURNAL * CLUSTER)
         drive_c = floppy.directory / "c"
         write_yes(drive_c)
         dos_engine.run(drive_c, ["A:", "cd \\XP", revive_line(), "C:"], drives={"A": ("image", floppy.image)})
@@ -129,7 +132,7 @@ class FullDisk(unittest.TestCase):
         before, result, output, after = self.install(floppy)
         self.assertEqual(cases.screen_lines(output), cases.screen_lines(screen(cases.refused(
             "A:\\XP\\XP-FM.EXE is read-only: REVIVE.BAT could not restore it from the backup.",
-            "Run ATTRIB -R A:\\XP\\XP-FM.EXE and then INSTALL again."))))
+            "Run ATTRIB -R A:\\XP\\XP-FM.EXE and then INSTALL again."), asked=False)))
         self.assertEqual(result.errorlevel, 0)
         self.assertEqual(cases.readable(after), cases.readable(before))
         self.assertIn("R", floppy.attributes("XP\\XP-FM.EXE").split(":")[0])

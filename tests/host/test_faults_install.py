@@ -35,9 +35,9 @@ class HostInstallerFaults(unittest.TestCase):
         runs = [
             # name, limit, distribution mailer, what the screen shows after the question
             ("revive.bat", 512, cases.DIST_MAILER, "Error: writing C:\\XP\\REVIVE.BAT (DOS error 39)."),
-            ("the mailer", 2048, b"M" * 5000,
+            ("the mailer", 6144, b"M" * 7000 + b"quorvix.exe",
              "Copying xp-fm.exe\r\nError: copying xp-fm.exe to C:\\XP\\ (DOS error 39)."),
-            ("the bridge", 4096, cases.DIST_MAILER,
+            ("the bridge", 8192, cases.DIST_MAILER,
              cases.COPYING + "Error: copying quorvix.exe to C:\\XP\\ (DOS error 39)."),
         ]
         for n, (name, limit, mailer, shown) in enumerate(runs):

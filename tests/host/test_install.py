@@ -37,7 +37,7 @@ class HostInstaller(unittest.TestCase):
                 (root / "XP" / name).chmod(0o444)
                 code, output = run_host(root, case)
                 self.assertEqual(screen_lines(output), screen_lines(
-                    cases.found("C:\\XP\\") + cases.confirm("C:\\XP\\") + cases.refused(
+                    cases.found("C:\\XP\\") + cases.refused(
                         f"C:\\XP\\{name} is read-only: REVIVE.BAT could not restore it from the backup.",
                         f"Run ATTRIB -R C:\\XP\\{name} and then INSTALL again.")))
                 self.assertEqual(code, 0)
@@ -55,9 +55,10 @@ class HostInstaller(unittest.TestCase):
         self.assertEqual(rows[0], TITLE)
         self.assertEqual(set(attributes[0][:len(TITLE)]), {0x1F})
         self.assertEqual(set(attributes[0][len(TITLE):]) | set(attributes[1]) | set(attributes[2]), {0x07})
-        # The second prompt stands on row 3 again, over the first answer.
+        # The second prompt stands on row 3 again, over the first answer,
+        # and the reason the first was not taken stays below it.
         self.assertEqual(rows[2], "Path to CrossPoint: c:\\xp\\here")
-        self.assertEqual(rows[3], "")
+        self.assertEqual(rows[3], "There is no XP.EXE in C:\\NOWHERE\\: type the directory CrossPoint is in.")
         self.assertEqual(rows[4], "A copy of the original Fido-Mailer will be stored in the directory")
 
 

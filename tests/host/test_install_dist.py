@@ -105,6 +105,13 @@ class Distribution(unittest.TestCase):
             "Everything else is as it was before.",
             "DEVICE=C:\\DOS\\HIMEM.SYS",
             "SET QUORVIX=C:\\HYDRA",
+            "There is no XP.EXE in C:\\NOWHERE\\: type the directory CrossPoint is in.",
+            "Install it all the same (y/n)?",
+            "An installation was cut off earlier (a power loss or a reset). It is taken\n"
+            "     back: C:\\XP\\ is as it was before it.",
+            "QUORVIX.OLD\\ still holds files that were not put back, because a file of",
+            "Nothing restored: no backup of the mailer (QUORVIX.OLD\\XP-FM.EXE) here.",
+            "Quorvix removed.",
         ]:
             self.assertIn(message, manual)
         # Every errorlevel of the bridge and the DOS errors users meet most.

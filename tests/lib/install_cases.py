@@ -21,7 +21,11 @@ TITLE = "Quorvix Installation v" + session.VERSION
 # Stand-ins: the contents only tell the files apart. The bridge is larger than
 # the installer's copy buffer, so that every installation copies in pieces.
 CROSSPOINT_MAILER = b"MZ CrossPoint's own mailer"
-DIST_MAILER = b"MZ the distribution's Hydra-capable mailer"
+# The Hydra-capable mailer names the bridge it starts; the plain one, zm.exe.
+DIST_MAILER = b"MZ the distribution's Hydra-capable mailer, which starts quorvix.exe"
+PLAIN_MAILER = b"MZ CrossPoint's plain mailer, which starts zm.exe"
+# An executable packer's stub hides every text.
+PACKED_MAILER = b"MZ" + bytes(26) + b"LZ91" + bytes(range(200))
 OLDER_MAILER = b"MZ the mailer of an older installation"
 BRIDGE = bytes((i * 31 + i // 256) & 0xFF for i in range(70000))
 ZMODEM = b"MZ CrossPoint's Zmodem driver, the larger program"
@@ -75,9 +79,25 @@ def found(xpdir):
     return text(TITLE, "", "Path to CrossPoint: " + xpdir)
 
 
+def upcase_german(answer):
+    """The installer's upper case of an answer (code page 437: a-z and the
+    umlauts 81h, 84h, 94h)."""
+    table = {0x81: 0x9A, 0x84: 0x8E, 0x94: 0x99}
+    data = answer.encode("cp437")
+    return bytes(table.get(b, b - 32 if 0x61 <= b <= 0x7A else b) for b in data).decode("cp437")
+
+
 def asked(*answers):
-    """The prompt, once for every answer, with the answer echoed."""
-    return text(TITLE, "") + "".join(text("Path to CrossPoint: " + a) for a in answers)
+    """The prompt, once for every answer, with the answer echoed; an answer
+    that is not the last was refused for want of XP.EXE, and the line below
+    says so."""
+    shown = text(TITLE, "")
+    for n, answer in enumerate(answers):
+        shown += text("Path to CrossPoint: " + answer)
+        if answer and n < len(answers) - 1:
+            directory = upcase_german(answer if answer.endswith("\\") else answer + "\\")[:79]
+            shown += text(f"There is no XP.EXE in {directory}: type the directory CrossPoint is in.")
+    return shown
 
 
 def confirm(xpdir, hydracom=True, quorvix=None):
@@ -102,10 +122,22 @@ def confirm(xpdir, hydracom=True, quorvix=None):
 
 
 ABORTED = text("Installation aborted.", "")
+MAILER_REMEDY = ("Only CrossPoint's Hydra-capable XP-FM.EXE starts Quorvix (QUORVIX.TXT,",
+                 "chapter 2). Put that one beside INSTALL.EXE and run INSTALL again.")
+PACKED_WARNING = text(
+    "Warning: C:\\DIST\\XP-FM.EXE is packed, so INSTALL cannot see whether it",
+    "starts Quorvix. Only CrossPoint's Hydra-capable XP-FM.EXE does; the plain one",
+    "starts ZM.EXE, and Quorvix would then never run.") + "Install it all the same (y/n)? "
 # The copies come first, under temporary names; then what moves, moves.
 COPYING = text("Copying xp-fm.exe", "Copying quorvix.exe")
 DONE = text("", "Installation complete.", "")
 COMPLETE = COPYING + DONE
+
+
+def not_found(name, here="C:\\DIST\\"):
+    """A distribution file missing: the name, and where INSTALL looked."""
+    return text(f"Error: {name} not found.",
+                f"INSTALL looks for XP-FM.EXE and QUORVIX.EXE in {here}, where it was started.", "") + ABORTED
 
 
 def refused(*lines):
@@ -238,17 +270,48 @@ CASES = [
     # revive.bat undoes it, though the backup holds no mailer.
     Case("CrossPoint without a mailer of its own", b"y", found("C:\\XP\\") + confirm("C:\\XP\\") + COMPLETE,
          env=XP, setup={"XP/XP-FM.EXE": None}, after=installed, revive=True),
-    Case("a missing bridge aborts before anything moves", b"y",
-         found("C:\\XP\\") + confirm("C:\\XP\\") + text("Error: quorvix.exe not found.", "") + ABORTED,
+    # What would stop the installation is found before the question.
+    Case("a missing bridge stops before the question", b"y",
+         found("C:\\XP\\") + not_found("quorvix.exe"),
          env=XP, setup=dict(ACTIVE_OLDER, **{"DIST/QUORVIX.EXE": None})),
-    Case("a missing mailer aborts before anything moves", b"y",
-         found("C:\\XP\\") + confirm("C:\\XP\\") + text("Error: xp-fm.exe not found.", "") + ABORTED,
+    Case("a missing mailer stops before the question", b"y",
+         found("C:\\XP\\") + not_found("xp-fm.exe"),
          env=XP, setup={"DIST/XP-FM.EXE": None}),
-    Case("run from the CrossPoint directory: its mailer is not the distribution's", b"y",
-         found("C:\\XP\\") + confirm("C:\\XP\\") + text("Error: xp-fm.exe not found.", "") + ABORTED,
+    Case("run from the CrossPoint directory, it says so", b"y",
+         found("C:\\XP\\") + refused(
+             "INSTALL was started in CrossPoint's directory C:\\XP\\ itself.",
+             "Unpack the distribution into a directory of its own, put the Hydra-capable",
+             "XP-FM.EXE beside INSTALL.EXE there, and run INSTALL in that directory."),
          env=XP, cwd="XP"),
-    Case("a mailer the backup already holds stops before anything moves", b"y",
-         found("C:\\XP\\") + confirm("C:\\XP\\")
+    Case("run from the CrossPoint directory with Quorvix in it, it says so all the same", b"y",
+         found("C:\\XP\\") + refused(
+             "INSTALL was started in CrossPoint's directory C:\\XP\\ itself.",
+             "Unpack the distribution into a directory of its own, put the Hydra-capable",
+             "XP-FM.EXE beside INSTALL.EXE there, and run INSTALL in that directory."),
+         env=XP, cwd="XP", setup={"XP/QUORVIX.EXE": BRIDGE}),
+    Case("CrossPoint's plain mailer is refused", b"y",
+         found("C:\\XP\\") + refused(
+             "C:\\DIST\\XP-FM.EXE is CrossPoint's plain mailer: it starts ZM.EXE, never Quorvix.",
+             *MAILER_REMEDY),
+         env=XP, setup={"DIST/XP-FM.EXE": PLAIN_MAILER}),
+    Case("a mailer that names no bridge is refused", b"y",
+         found("C:\\XP\\") + refused(
+             "C:\\DIST\\XP-FM.EXE does not start Quorvix: it names no QUORVIX.EXE.", *MAILER_REMEDY),
+         env=XP, setup={"DIST/XP-FM.EXE": b"MZ some program"}),
+    Case("a packed mailer: a warning and a question, yes installs", b"yy",
+         found("C:\\XP\\") + PACKED_WARNING + text("", "") + confirm("C:\\XP\\") + COMPLETE,
+         env=XP, setup={"DIST/XP-FM.EXE": PACKED_MAILER},
+         after=lambda before: dict(installed(before), **{"XP/XP-FM.EXE": PACKED_MAILER})),
+    Case("a packed mailer: no aborts", b"ny",
+         found("C:\\XP\\") + PACKED_WARNING + text("", "") + ABORTED,
+         env=XP, setup={"DIST/XP-FM.EXE": PACKED_MAILER}),
+    Case("a packed mailer that shows zm.exe is refused", b"y",
+         found("C:\\XP\\") + refused(
+             "C:\\DIST\\XP-FM.EXE is CrossPoint's plain mailer: it starts ZM.EXE, never Quorvix.",
+             *MAILER_REMEDY),
+         env=XP, setup={"DIST/XP-FM.EXE": PACKED_MAILER + b"zm.exe"}),
+    Case("a mailer the backup already holds stops before the question", b"y",
+         found("C:\\XP\\")
          + refused("C:\\XP\\QUORVIX.OLD\\ already holds XP-FM.EXE from an earlier installation.",
                    "Move it out of QUORVIX.OLD and run INSTALL again."),
          env=XP, setup={"XP/QUORVIX.OLD/": None, "XP/QUORVIX.OLD/XP-FM.EXE": b"stale"}),

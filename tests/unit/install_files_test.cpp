@@ -135,6 +135,11 @@ void PrintTo(const OlderCase& c, std::ostream* os) {
     *os << c.title;
 }
 
+// The moves of an older installation, planned and made.
+bool MoveOlder(OlderKind kind) {
+    return RemoveOlderInstallations(kind, PlanOlderMoves(kind));
+}
+
 class OlderInstallations : public InstallTree, public testing::WithParamInterface<OlderCase> {};
 
 TEST_P(OlderInstallations, AreRecognisedAndMovedToTheBackup) {
@@ -142,7 +147,7 @@ TEST_P(OlderInstallations, AreRecognisedAndMovedToTheBackup) {
     Put(c.before);
     std::filesystem::create_directory(Host("XP/QUORVIX.OLD"));
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(RemoveOlderInstallations(FindOlderInstallation()));
+    EXPECT_TRUE(MoveOlder(FindOlderInstallation()));
     std::string screen = testing::internal::GetCapturedStdout();
     EXPECT_EQ(IoErrorLatch, 0);
     EXPECT_EQ(screen, c.screen);
@@ -166,7 +171,7 @@ TEST_F(InstallTree, AnExistingBackupDirectoryIsReused) {
     Write("XP/QUORVIX.OLD/EARLIER.TXT", "kept");
     Put({{"HYDRA.FLG", "f"}, {"PDZM.EXE", Large}, {"ZM.EXE", Small}});
     testing::internal::CaptureStdout();
-    RemoveOlderInstallations(FindOlderInstallation());
+    MoveOlder(FindOlderInstallation());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), ActivatedFound);
     EXPECT_EQ(IoErrorLatch, 0);
     EXPECT_EQ(Contents("XP/QUORVIX.OLD"), (Files{{"EARLIER.TXT", "kept"}, {"HYDRA.FLG", "f"}, {"ZM.EXE", Small}}));
@@ -229,7 +234,7 @@ TEST_F(InstallTree, InstallFilesBacksUpTheMailerCopiesAndWritesReviveBat) {
     Put({{"XP.EXE", "xp"}, {"XP-FM.EXE", "crosspoint mailer"}, {"REVIVE.BAT", "an older script, longer than the new one" + std::string(2000, '.')}});
     Put({{"XP-FM.EXE", "hydra mailer"}, {"QUORVIX.EXE", "bridge"}}, ".");
     testing::internal::CaptureStdout();
-    InstallFiles();
+    InstallFiles(FindOlderInstallation());
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Copying xp-fm.exe\r\nCopying quorvix.exe\r\n\r\nInstallation complete.\r\n");
     EXPECT_EQ(IoErrorLatch, 0);
@@ -238,38 +243,71 @@ TEST_F(InstallTree, InstallFilesBacksUpTheMailerCopiesAndWritesReviveBat) {
     EXPECT_EQ(Contents(BackupDir()), (Files{{"XP-FM.EXE", "crosspoint mailer"}}));
 }
 
-TEST_F(InstallTree, DistributionFilesMustBeHereAndNotCrossPointsOwn) {
+TEST_F(InstallTree, DistributionFilesMustBeHereAndInstallNotInCrossPointsDirectory) {
+    const std::string lookedIn = "INSTALL looks for XP-FM.EXE and QUORVIX.EXE in C:\\, where it was started.\r\n";
     struct Case {
         const char* title;
         Files here;
-        const char* cwd;
-        const char* screen;
+        std::string screen;
     } cases[] = {
-        {"both", {{"XP-FM.EXE", "m"}, {"QUORVIX.EXE", "b"}}, "", ""},
-        {"no mailer", {{"QUORVIX.EXE", "b"}}, "", "Error: xp-fm.exe not found.\r\n\r\nInstallation aborted.\r\n"},
-        {"no bridge", {{"XP-FM.EXE", "m"}}, "", "Error: quorvix.exe not found.\r\n\r\nInstallation aborted.\r\n"},
-        // Run from CrossPoint's directory: its xp-fm.exe is CrossPoint's own.
-        {"in XP", {}, "XP", "Error: xp-fm.exe not found.\r\n\r\nInstallation aborted.\r\n"},
+        {"both", {{"XP-FM.EXE", "m"}, {"QUORVIX.EXE", "b"}}, ""},
+        {"no mailer", {{"QUORVIX.EXE", "b"}}, "Error: xp-fm.exe not found.\r\n" + lookedIn + "\r\nInstallation aborted.\r\n"},
+        {"no bridge", {{"XP-FM.EXE", "m"}}, "Error: quorvix.exe not found.\r\n" + lookedIn + "\r\nInstallation aborted.\r\n"},
     };
-    Put({{"XP-FM.EXE", "crosspoint mailer"}, {"XP.EXE", "xp"}});
     for (const Case& c : cases) {
         std::filesystem::remove(Host("XP-FM.EXE"));
         std::filesystem::remove(Host("QUORVIX.EXE"));
         Put(c.here, ".");
-        std::filesystem::current_path(Host(c.cwd));
-        Restart();
         testing::internal::CaptureStdout();
         bool present = DistributionPresent();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.screen) << c.title;
-        EXPECT_EQ(present, c.screen[0] == '\0') << c.title;
-        std::filesystem::current_path(root_);
+        EXPECT_EQ(present, c.screen.empty()) << c.title;
+    }
+    // Run from CrossPoint's directory, its xp-fm.exe is CrossPoint's own.
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(StartedOutsideCrossPoint());
+    std::filesystem::current_path(Host("XP"));
+    Restart();
+    EXPECT_FALSE(StartedOutsideCrossPoint());
+    std::filesystem::current_path(root_);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Error: INSTALL was started in CrossPoint's directory C:\\XP\\ itself.\r\n"
+              "Unpack the distribution into a directory of its own, put the Hydra-capable\r\n"
+              "XP-FM.EXE beside INSTALL.EXE there, and run INSTALL in that directory.\r\n"
+              "Nothing was changed.\r\n\r\nInstallation aborted.\r\n");
+}
+
+TEST_F(InstallTree, TheMailerMustNameTheBridgeWhereverTheNameFalls) {
+    // The file is read in pieces of 512 bytes that overlap: a name across
+    // the seam is found, in any case; a program that names only zm.exe is
+    // CrossPoint's plain mailer.
+    struct Case {
+        size_t at;
+        std::string name;
+        bool starts;
+    } cases[] = {
+        {0, "quorvix.exe", true},       {506, "quorvix.exe", true}, {511, "QuorVix.Exe", true},
+        {1020, "QUORVIX.EXE", true},    {5000, "quorvix.exe", true}, {509, "zm.exe", false},
+        {100, "quorvix.ex", false},     {600, "", false},
+    };
+    for (const Case& c : cases) {
+        std::string bytes(c.at, 'M');
+        bytes += c.name + std::string(700, '\0');
+        Put({{"XP-FM.EXE", bytes}}, ".");
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(MailerStartsQuorvix(), c.starts) << c.name << " at " << c.at;
+        std::string screen = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(screen.empty(), c.starts) << screen;
+        if (c.name == "zm.exe") {
+            EXPECT_NE(screen.find("is CrossPoint's plain mailer"), std::string::npos) << screen;
+        }
     }
 }
 
 TEST_F(InstallTree, AFileGoneBeforeItsCopyLeavesEverythingAsItWas) {
     Put({{"XP-FM.EXE", "crosspoint mailer"}});
     Put({{"XP-FM.EXE", "hydra mailer"}}, ".");
-    RUN_TO_EXIT(InstallFiles(), 2);
+    RUN_TO_EXIT(InstallFiles(FindOlderInstallation()), 2);
     EXPECT_EQ(Read("SCREEN.TXT"),
               "Copying xp-fm.exe\r\nError: quorvix.exe not found.\r\nNothing was changed.\r\n\r\n"
               "Installation aborted.\r\n\r\n");
@@ -284,7 +322,7 @@ TEST_F(InstallTree, AMoveThatFailsIsTakenBackWithEverythingBeforeIt) {
     Put({{"ZM.SAV", Small}, {"ZM.EXE", Large}, {"XP-FM.SAV", "mailer"}, {"XP-FM.EXE", "old mailer"}});
     Put({{"XP-FM.EXE", "hydra mailer"}, {"QUORVIX.EXE", "bridge"}}, ".");
     Files before = Contents("XP");
-    RUN_TO_EXIT(InstallFiles(), 5);
+    RUN_TO_EXIT(InstallFiles(FindOlderInstallation()), 5);
     EXPECT_EQ(Read("SCREEN.TXT"),
               "Copying xp-fm.exe\r\nCopying quorvix.exe\r\n"
               "Deactivated Quorvix found ...  Quorvix successfully removed.\r\n\r\n"

@@ -1,0 +1,147 @@
+"""A power loss in the middle of a DOS run, for the tests of what a program
+leaves when it is cut off: run() runs a batch as dos_engine.run() does, on
+the engine QUORVIX_DOS_ENGINE names, but kills the emulator the moment a
+chosen file appears on drive C:. Whatever DOS had not yet written is lost,
+as in a real power loss.
+
+DOSBox writes through to the host directory that is drive C:, which is
+watched. FreeDOS writes into a disk image, whose directories are read while
+QEMU runs. FreeDOS, like any DOS, keeps sectors of the FAT in its buffers:
+after the kill the image may hold a file whose clusters the FAT does not
+know yet. The disk is then checked and mended as a user's CHKDSK /F does
+after a power loss (fsck.fat -a), and copied back into the host directory as
+after any FreeDOS run.
+
+The kill follows the file by a few milliseconds, so the program may have
+gone a step or two further: a test takes the disk as it finds it and tells
+which state that is. It waits a moment on purpose: a file that appears by a
+move between directories appears with the first of the two directory
+sectors DOS writes for the move, and a kill at that very instant leaves
+the file in both directories, which FAT cannot prevent and no program can
+take back. A real power loss rarely hits that instant; a watch aimed at
+the file would hit it every time.
+"""
+
+import os
+import pathlib
+import random
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+import core_slots
+import dos_batch
+import dos_engine
+import dosbox
+import freedos
+from fat_image import MTOOLS_ENV
+
+POLL_SECONDS = 0.001
+FSCK = shutil.which("fsck.fat") or "/usr/sbin/fsck.fat"
+
+
+def run(drive_c, lines, watch, timeout=60):
+    """Runs the batch Lines with Drive_c as C: and stops the emulator as soon
+    as Watch ("XP/QUORVIX.OLD/ZM.EXE": a path below C:, any case) exists.
+    True when it was stopped that way, False when the batch ended first."""
+    if dos_engine.engine() == "freedos":
+        return _run_freedos(pathlib.Path(drive_c), lines, watch, timeout)
+    return _run_dosbox(pathlib.Path(drive_c), lines, watch, timeout)
+
+
+def _kill(proc):
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    proc.wait()
+
+
+def _watch(proc, appeared, timeout):
+    """Polls until Appeared() or the end of Proc; True when it appeared."""
+    end = time.monotonic() + timeout
+    while proc.poll() is None:
+        if appeared():
+            time.sleep(random.uniform(0.002, 0.01))
+            _kill(proc)
+            return True
+        if time.monotonic() > end:
+            _kill(proc)
+            return False
+        time.sleep(POLL_SECONDS)
+    return False
+
+
+def _run_dosbox(drive_c, lines, watch, timeout):
+    work = pathlib.Path(tempfile.mkdtemp(prefix="dosbox-cut-"))
+    target = drive_c / watch.upper()
+    try:
+        conf = work / "dosbox.conf"
+        conf.write_text(dosbox.CONF)
+        dos_batch.write_batches(drive_c, lines, ["exit"])
+        args = [dosbox.DOSBOX, "-conf", str(conf), "-noconsole", "-c", f"mount c \"{drive_c}\"",
+                "-c", "c:", "-c", "cls", "-c", dos_batch.RUN_BATCH]
+        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=str(work))
+        with core_slots.slot():
+            proc = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL, cwd=work, start_new_session=True)
+            stopped = _watch(proc, target.exists, timeout)
+        dos_batch.take_errorlevel(drive_c)
+        return stopped
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def _in_image(image, watch):
+    """A callable: whether Watch exists in the disk image's first partition."""
+    parent, _, name = watch.upper().rpartition("/")
+    partition = f"{image}@@1M"
+    directory = "::/" + parent
+
+    def appeared():
+        listing = subprocess.run(["mdir", "-b", "-a", "-i", partition, directory], capture_output=True,
+                                 env=MTOOLS_ENV)
+        return any(line.rstrip().upper().endswith("/" + name) or line.rstrip().upper() == name
+                   for line in listing.stdout.decode("latin-1").splitlines())
+    return appeared
+
+
+def _check_disk(image):
+    """Mends the FAT file system of the image's partition (at 1 MB)."""
+    offset = freedos.PARTITION_SECTOR * 512
+    data = image.read_bytes()
+    partition = image.with_suffix(".PART")
+    partition.write_bytes(data[offset:])
+    subprocess.run([FSCK, "-a", "-w", str(partition)], capture_output=True)
+    image.write_bytes(data[:offset] + partition.read_bytes())
+    partition.unlink()
+
+
+def _run_freedos(drive_c, lines, watch, timeout):
+    reason = freedos.missing_reason()
+    if reason:
+        raise RuntimeError(reason)
+    disks, floppy = freedos.layout(drive_c, None)
+    work = pathlib.Path(tempfile.mkdtemp(prefix="freedos-cut-"))
+    try:
+        dos_batch.write_batches(drive_c, lines)
+        names = {letter: freedos.host_names(directory) for letter, directory in disks}
+        boot = freedos.boot_floppy(False)
+        freedos.make_images(work, disks, floppy)
+        args = freedos.qemu_args(work, disks, None, boot)
+        with core_slots.slot():
+            proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL, cwd=work, start_new_session=True)
+            stopped = _watch(proc, _in_image(work / "C.IMG", watch), timeout)
+        for letter, directory in disks:
+            image = work / (letter + ".IMG")
+            if stopped:
+                _check_disk(image)
+            freedos.copy_out(image, directory, names[letter])
+        dos_batch.take_errorlevel(drive_c)
+        return stopped
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
