@@ -20,10 +20,14 @@ STARTUP_ONLY static bool IsRequest(TextView line) {
     return Holds(line, ".REQ") && !IsCommentOrOption(line) && !Holds(line, "\\");
 }
 
-// Batch #1: the list, already open, becomes quorvix.par; without a list (an
-// empty poll) quorvix.par stays empty, so that batch #2 runs as after any
-// batch #1.
+static constexpr TextView RequestListName(REQUEST_LIST_NAME);
+
+// Batch #1: the list, already open, becomes quorvix.par, and its requests
+// qvx~req.lst, in case they do not fit HydraCom's command line; without a
+// list (an empty poll) quorvix.par stays empty, so that batch #2 runs as
+// after any batch #1.
 STARTUP_ONLY static void WriteSendList(BridgeRecord& bridge, TextFile* list) {
+    TextFile requests;
     TextFile par;
     TextRewrite(par, SendListName);
     CheckIo("ConvertTransferList/create", SendListName);
@@ -37,8 +41,15 @@ STARTUP_ONLY static void WriteSendList(BridgeRecord& bridge, TextFile* list) {
         // The mailer lists one request per system it polls (the boss and each
         // AKA): every one is sent, in list order, each cut to a DOS name's 12.
         if (IsRequest(line)) {
-            if (!bridge.RequestNames.Empty()) bridge.RequestNames = bridge.RequestNames + " ";
-            bridge.RequestNames = bridge.RequestNames + BoundedString<12>(line);
+            BoundedString<12> request = line;
+            if (bridge.RequestNames.Empty()) {
+                TextRewrite(requests, RequestListName);
+            } else {
+                bridge.RequestNames = bridge.RequestNames + " ";
+            }
+            bridge.RequestNames = bridge.RequestNames + request;
+            TextWriteLine(requests, request);
+            CheckIo("ConvertTransferList/write", RequestListName);
         }
         if (IsCommentOrOption(line) || Holds(line, ".REQ")) continue;
         if (!Holds(line, "\\")) line = ExpandPath(line);
@@ -47,6 +58,9 @@ STARTUP_ONLY static void WriteSendList(BridgeRecord& bridge, TextFile* list) {
     }
     TextClose(par);
     CheckIo("ConvertTransferList/close", SendListName);
+    if (bridge.RequestNames.Empty()) return;
+    TextClose(requests);
+    CheckIo("ConvertTransferList/close", RequestListName);
 }
 
 // Batch #2: the download directory and the mail directory; the last line of
@@ -63,6 +77,22 @@ STARTUP_ONLY static void ReadInboundDirectories(BridgeRecord& bridge, TextFile& 
         if (Holds(line, "-fm:")) bridge.MailInbound = Copy(line, 5, 255);
         if (Holds(line, "-fmx:")) bridge.MailInbound = Copy(line, 6, 255);
     }
+}
+
+bool IsListedRequest(TextView name) {
+    TextFile requests;
+    TextReset(requests, RequestListName);
+    if (IoResult() != 0) return false;
+    bool listed = false;
+    Text255 line;
+    while (!listed && !TextEof(requests)) {
+        TextReadLine(requests, line.Span());
+        if (IoResult() != 0) break;
+        listed = SameText(line, name);
+    }
+    TextClose(requests);
+    IoResult();
+    return listed;
 }
 
 void ConvertTransferList(BridgeRecord& bridge) {
