@@ -764,10 +764,10 @@ static bool KeepsClock() {
     return FileExists("HYDCLOCK.TXT") || FileExists("REMOTE.TXT");
 }
 
-static void NoteClock(const char* what) {
+static void NoteClock(const char* what, int32_t time) {
     if (!KeepsClock()) return;
     Join(Line, "hydracom ", what, " ");
-    Add(Line, LongToText(Now()));
+    Add(Line, LongToText(time));
     AppendLineTo("HYDCLOCK.TXT", Line);
 }
 
@@ -939,7 +939,7 @@ void ProgramMain() {
     ReadConfiguration(besideUs);
     int32_t started = Now();
     ReadCommandTail();
-    NoteClock("start");
+    NoteClock("start", started);
     NoteLineUsed();
     if (!ResultLog.Empty() && !FileExists(ResultLog)) {
         TextFile file;
@@ -953,7 +953,7 @@ void ProgramMain() {
     } else {
         RunScenario();
     }
-    NoteClock("end");
+    NoteClock("end", Now());
     if (!KeepsResultLog && FileExists(ResultLog)) {
         DeleteFile(ResultLog);
         CheckIo("ProgramMain/delete", ResultLog);
