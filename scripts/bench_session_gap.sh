@@ -21,7 +21,11 @@
 # normal core: a 386DX-33 executes some 8 to 11 million instructions a
 # second on integer code, so 8,000 is that machine at its slower end, the
 # kind of point a CrossPoint user still runs, and the figures do not depend
-# on the host's speed. QEMU (FreeDOS) runs as fast as the host lets it.
+# on the host's speed. QEMU (FreeDOS) runs as fast as the host lets it. Both
+# carry out DOS's file operations far faster than a 386's hard disk would
+# (DOSBox at the host's speed, whatever its cycles), so a real machine adds
+# its seeks to the figures; what grows with the number of files is the part
+# to watch.
 #
 # The figures are compared with scripts/baselines/bench_session_gap.json;
 # one that got worse is named and the run ends with 1 (--update-baseline
