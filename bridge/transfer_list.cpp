@@ -79,20 +79,13 @@ STARTUP_ONLY static void ReadInboundDirectories(BridgeRecord& bridge, TextFile& 
     }
 }
 
+// HydraCom names a request it sent as it stands in qvx~req.lst, bare, and
+// whatever it received lies in HYDTEMP under the name of its line (batch #1
+// places nothing); reading the list again would cost resident code.
 bool IsListedRequest(TextView name) {
-    TextFile requests;
-    TextReset(requests, RequestListName);
-    if (IoResult() != 0) return false;
-    bool listed = false;
-    Text255 line;
-    while (!listed && !TextEof(requests)) {
-        TextReadLine(requests, line.Span());
-        if (IoResult() != 0) break;
-        listed = SameText(line, name);
-    }
-    TextClose(requests);
-    IoResult();
-    return listed;
+    Text255 path = TextView(RECEIVE_DIR "\\");
+    Add(path, name);
+    return !FileExists(path);
 }
 
 void ConvertTransferList(BridgeRecord& bridge) {

@@ -199,6 +199,7 @@ class StandIn(unittest.TestCase):
                     self.tree.path(name).unlink(missing_ok=True)
                 if configuration is not None:
                     self.tree.write("XP\\HYD\\HYDRACOM.CFG", configuration)
+                self.tree.write("XP\\HYDLINE.TXT", b"")
                 self.tree.write("XP\\HYDSCEN.TXT", wires + ["send"])
                 result = hostrun.run(self.tree.root, self.tree.path("XP"), program, args)
                 self.assertEqual(result.exit_code, status, result.console)

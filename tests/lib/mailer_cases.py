@@ -204,6 +204,8 @@ def lay_out(form, case, dialect):
         tree.write("XP\\HYDRACOM.CTL", ["; HydraCom's own session control"])
     if case.configuration:
         tree.write("XP\\HYDRACOM.CFG", case.configuration)
+    if case.line_used:
+        tree.write("XP\\HYDLINE.TXT", b"")  # the stand-in notes what it used
     return tree
 
 

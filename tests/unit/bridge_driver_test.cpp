@@ -118,12 +118,15 @@ TEST_F(Driver, EveryFileRequestIsSentInTheTailOrFromAListOfOurs) {
             EXPECT_EQ(Str(bridge.ProtocolArgs), head + "@qvx~req.lst") << count;
             EXPECT_EQ(Read("XP/qvx~req.lst"), CrLfLines(requests)) << count;
         }
-        // HydraCom names each request as it was given; a bare name that is
-        // none of them is a received file (older letters).
+        // HydraCom names each request as it was given; a bare name that
+        // lies in HYDTEMP is a file received (older letters).
+        Write("XP/HYDTEMP/NODELIST", "received");
+        Write("XP/HYDTEMP/00000002.REQ", "the remote's request");
         for (const std::string& request : requests) {
             EXPECT_EQ(ResultLineKind(bridge, 'H', TextView(request.c_str())), ResultKind::Sent) << request;
         }
-        EXPECT_EQ(ResultLineKind(bridge, 'H', "00001099.REQ"), ResultKind::Received) << count;
+        EXPECT_EQ(ResultLineKind(bridge, 'H', "NODELIST"), ResultKind::Received) << count;
+        EXPECT_EQ(ResultLineKind(bridge, 'H', "00000002.REQ"), ResultKind::Received) << count;
     }
     // Batch #2 never sends an earlier batch's request list.
     Write("XP/ZMLIST", "C:\\XP\\FILES\\\r\n");

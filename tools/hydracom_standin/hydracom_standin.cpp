@@ -20,8 +20,9 @@
 //   DSZLOG names the result log. HydraCom 1.00 has no word for a port's
 //   address, its IRQ or a FOSSIL: it opens a port by number, through a FOSSIL
 //   driver when one answers.
-// - What it used goes to HYDLINE.TXT, a line a run: "PORT n SPEED n
-//   HANDSHAKE x CARRIER WATCHED|IGNORED", "HYDRACOM.CFG" after it when read.
+// - What it used goes to HYDLINE.TXT, when that file exists, a line a run:
+//   "PORT n SPEED n HANDSHAKE x CARRIER WATCHED|IGNORED", and "HYDRACOM.CFG"
+//   after it when it was read.
 // - The line: the scenario's "wires" says what the line gives. Without
 //   carrier detect, a HydraCom that watches the carrier ends at once; without
 //   CTS, one with a hardware handshake sends nothing: either way nothing is
@@ -809,6 +810,7 @@ static bool RemoteGaveUp(int32_t started) {
 }
 
 static void NoteLineUsed() {
+    if (!FileExists("HYDLINE.TXT")) return;
     Join(Line, "PORT ", PortNumber, " SPEED ", LineSpeed);
     Add(Line, " HANDSHAKE ");
     const char* const handshakes[4] = {"NON", "HAR", "SOF", "BOT"};
