@@ -158,9 +158,10 @@ CASES = [
     Case("a FOSSIL driver", [line for line in SESSION if not line.startswith("port")] + ["fossil 2"], ["send"],
          done(SEND.replace("-c3F8,4", "-c2 -f"), RECEIVE.replace("-c3F8,4", "-c2 -f")),
          line_used="PORT 2 SPEED 38400 HANDSHAKE HAR CARRIER WATCHED"),
+    # No line of HYDRACOM.CFG sets an IRQ: the note stays with one there.
     Case("an IRQ HydraCom cannot be given", [line for line in SESSION if not line.startswith("port")] + [
         "port 2F8,5"], ["send"], done(SEND.replace("3F8,4", "2F8,5"), RECEIVE.replace("3F8,4", "2F8,5")),
-         line_used="PORT 2 SPEED 38400 HANDSHAKE HAR CARRIER WATCHED",
+         configuration=["NOINIT"], line_used="PORT 2 SPEED 38400 HANDSHAKE HAR CARRIER WATCHED HYDRACOM.CFG",
          logged=["HydraCom takes no IRQ: for IRQ 5 load a FOSSIL driver"]),
     # Six requests or more do not fit HydraCom's command line: every one is
     # sent all the same.
