@@ -18,6 +18,12 @@ struct BridgeRecord {
     BoundedString<128> ProtocolArgs;   // HydraCom's command tail
     BoundedString<12> ListName;        // transfer list named by "@"
     bool ListGiven;                    // an "@" argument came (an empty poll has none)
+    // The IRQ of the mailer's "-c3F8,4", which HydraCom's command tail
+    // cannot carry, and the port number the tail names for it.
+    BoundedString<3> MailerIrq;
+    uint16_t MailerPort;
+    // Batch #1: the requests do not fit the tail and are sent from qvx~req.lst.
+    bool RequestsListed;
     BoundedString<79> MailInbound;     // received mail goes here
     BoundedString<79> FileInbound;     // every other received file goes here
     uint16_t ExitCode;                 // our exit code, 0 until a stage sets it
@@ -76,17 +82,25 @@ inline constexpr uint16_t HoldOffers = 5;
 // xpoint.cfg, which must exist: error 2) and the log file; logs the start.
 STARTUP_ONLY void StartUp(BridgeRecord& bridge);
 // translate_arguments.cpp. Reads the arguments; sets ProtocolArgs (the first
-// part of the command tail), FirstBatch, ListName and ListGiven. Never fails.
+// part of the command tail), FirstBatch, ListName, ListGiven, MailerPort and
+// MailerIrq. Never fails.
 STARTUP_ONLY void TranslateArguments(BridgeRecord& bridge);
 // transfer_list.cpp. Reads the list ListName (missing: logged, error 2).
-// Batch #1 creates quorvix.par, one full path a line, and sets RequestNames;
+// Batch #1 creates quorvix.par, one full path a line, sets RequestNames (cut
+// at its capacity) and with requests creates qvx~req.lst, one a line;
 // without an "@" argument (an empty poll) quorvix.par is created empty.
 // Batch #2 sets MailInbound and FileInbound.
 STARTUP_ONLY void ConvertTransferList(BridgeRecord& bridge);
+// transfer_list.cpp. Batch #1, after HydraCom, with the requests sent from
+// qvx~req.lst: whether the bare Name of a result line is one of them, that
+// is, no file HydraCom received (which all lie in HYDTEMP).
+bool IsListedRequest(TextView name);
 // bridge_driver.cpp. Completes the command tail (" rec hydtemp\ sen ..."),
 // notes whether the inbound directories are CrossPoint's own and logs the
-// batch's start. Batch #1 keeps an earlier xptemp.log's lines
-// (KeepEarlierDeferredLines). HYDRACOM.CTL beside HydraCom (it would ignore
+// batch's start; requests that do not fit the tail are sent from
+// qvx~req.lst (RequestsListed), which is deleted otherwise (tolerant). Logs
+// an IRQ of the mailer's that HydraCom 1.00 would not use. Batch #1 keeps
+// an earlier xptemp.log's lines (KeepEarlierDeferredLines). HYDRACOM.CTL beside HydraCom (it would ignore
 // its command line): logged, EndRun, exit 94; nothing else is touched.
 STARTUP_ONLY void StartBatch(BridgeRecord& bridge);
 // held_offer.cpp, batch #2 only. When QVX~HOLD exists: logs the files set

@@ -207,6 +207,15 @@ STARTUP_ONLY static void RefuseControlFile(BridgeRecord& bridge) {
     ExitProgram(ExitControlFile);
 }
 
+// HydraCom 1.00 opens a port by its number alone, with the IRQ its own
+// serial routines give it (4 for COM1 and COM3, 3 for COM2 and COM4):
+// neither its command line nor HYDRACOM.CFG has a word for an IRQ. A FOSSIL
+// driver it uses by itself, so one set to the mailer's IRQ is the way.
+STARTUP_ONLY static void NoteIrq(const BridgeRecord& bridge) {
+    if (bridge.MailerIrq.Empty() || bridge.MailerIrq == (bridge.MailerPort % 2 == 1 ? "4" : "3")) return;
+    LogLine(TextView("HydraCom takes no IRQ: for IRQ ") + bridge.MailerIrq + " load a FOSSIL driver");
+}
+
 void StartBatch(BridgeRecord& bridge) {
     if (!bridge.FirstBatch) {
         bridge.MailInboundIsCrossPoint = IsCrossPointDirectory(bridge.MailInbound);
@@ -220,13 +229,25 @@ void StartBatch(BridgeRecord& bridge) {
     if (bridge.FirstBatch) {
         bridge.ProtocolArgs = bridge.ProtocolArgs + " rec " RECEIVE_DIR_ARGUMENT " sen ";
         uint8_t requestsAt = bridge.ProtocolArgs.length;
-        bridge.ProtocolArgs = bridge.ProtocolArgs + bridge.RequestNames;
-        // The result log names a request as HydraCom was given it, cut or not.
-        bridge.RequestNames = Copy(bridge.ProtocolArgs, requestsAt + 1, 255);
+        // One request per system polled: with many AKAs they do not fit.
+        // RequestNames is cut at 128 as well, so a cut one never fits.
+        bridge.RequestsListed = requestsAt + bridge.RequestNames.length > bridge.ProtocolArgs.Capacity();
+        if (bridge.RequestsListed) {
+            bridge.ProtocolArgs = bridge.ProtocolArgs + "@" REQUEST_LIST_NAME;
+            LogLine("File requests sent from " REQUEST_LIST_NAME);
+        } else {
+            bridge.ProtocolArgs = bridge.ProtocolArgs + bridge.RequestNames;
+            // The result log names a request as HydraCom was given it, cut or not.
+            bridge.RequestNames = Copy(bridge.ProtocolArgs, requestsAt + 1, 255);
+        }
     } else {
         bridge.ProtocolArgs = bridge.ProtocolArgs + " rec " RECEIVE_DIR_ARGUMENT " sen @" SEND_LIST_NAME;
     }
+    // An unused or earlier request list is never sent.
+    if (!bridge.RequestsListed) DeleteFile(REQUEST_LIST_NAME);
+    IoResult();
     LogLine(TextView("Starting mailer session batch #") + BatchLabel[bridge.FirstBatch]);
+    NoteIrq(bridge);
     RefuseControlFile(bridge);
     if (bridge.FirstBatch) KeepEarlierDeferredLines();
 }

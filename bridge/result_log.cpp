@@ -61,6 +61,7 @@ static uint16_t TransferSeconds(int32_t byteCount, int16_t cps) {
 // (RequestNames, blank-separated).
 static bool IsPassedRequest(const BridgeRecord& bridge, TextView name) {
     if (!bridge.FirstBatch) return false;
+    if (bridge.RequestsListed) return IsListedRequest(name);
     TextView requests = bridge.RequestNames;
     for (int n = 1;; ++n) {
         TextView word = WordOf(requests, n);

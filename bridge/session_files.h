@@ -14,6 +14,9 @@
 #define EARLIER_DEFERRED_LOG_NAME "xptemp.old"
 // Batch #1's send list for HydraCom, sent and deleted by batch #2.
 #define SEND_LIST_NAME "quorvix.par"
+// Batch #1's file requests when they do not fit HydraCom's command tail: one
+// a line, sent by "sen @" and deleted by the next run.
+#define REQUEST_LIST_NAME "qvx~req.lst"
 // Our activity log, in LOGDIR of xpoint.cfg.
 #define ACTIVITY_LOG_NAME "quorvix.log"
 // CrossPoint's configuration, in the current directory.

@@ -21,10 +21,14 @@ STARTUP_ONLY static bool IsRequest(TextView line) {
     return Holds(line, ".REQ") && !IsCommentOrOption(line) && !Holds(line, "\\");
 }
 
-// Batch #1: the list, already open, becomes quorvix.par; without a list (an
-// empty poll) quorvix.par stays empty, so that batch #2 runs as after any
-// batch #1.
+static constexpr TextView RequestListName(REQUEST_LIST_NAME);
+
+// Batch #1: the list, already open, becomes quorvix.par, and its requests
+// qvx~req.lst, in case they do not fit HydraCom's command line; without a
+// list (an empty poll) quorvix.par stays empty, so that batch #2 runs as
+// after any batch #1.
 STARTUP_ONLY static void WriteSendList(BridgeRecord& bridge, TextFile* list) {
+    TextFile requests;
     TextFile par;
     TextRewrite(par, SendListName);
     CheckIo("ConvertTransferList/create", SendListName);
@@ -38,8 +42,15 @@ STARTUP_ONLY static void WriteSendList(BridgeRecord& bridge, TextFile* list) {
         // The mailer lists one request per system it polls (the boss and each
         // AKA): every one is sent, in list order, each cut to a DOS name's 12.
         if (IsRequest(line)) {
-            if (!bridge.RequestNames.Empty()) bridge.RequestNames = bridge.RequestNames + " ";
-            bridge.RequestNames = bridge.RequestNames + BoundedString<12>(line);
+            BoundedString<12> request = line;
+            if (bridge.RequestNames.Empty()) {
+                TextRewrite(requests, RequestListName);
+            } else {
+                bridge.RequestNames = bridge.RequestNames + " ";
+            }
+            bridge.RequestNames = bridge.RequestNames + request;
+            TextWriteLine(requests, request);
+            CheckIo("ConvertTransferList/write", RequestListName);
         }
         if (IsCommentOrOption(line) || Holds(line, ".REQ")) continue;
         if (!Holds(line, "\\")) line = ExpandPath(line);
@@ -48,6 +59,9 @@ STARTUP_ONLY static void WriteSendList(BridgeRecord& bridge, TextFile* list) {
     }
     TextClose(par);
     CheckIo("ConvertTransferList/close", SendListName);
+    if (bridge.RequestNames.Empty()) return;
+    TextClose(requests);
+    CheckIo("ConvertTransferList/close", RequestListName);
 }
 
 // Batch #2: the download directory and the mail directory; the last line of
@@ -68,6 +82,15 @@ STARTUP_ONLY static void ReadInboundDirectories(BridgeRecord& bridge, TextFile& 
 
 STARTUP_ONLY static void TellHeldFiles() {
     if (EntryExists(HOLD_DIR)) LogHeldForEmptyPoll();
+}
+
+// HydraCom names a request it sent as it stands in qvx~req.lst, bare, and
+// whatever it received lies in HYDTEMP under the name of its line (batch #1
+// places nothing); reading the list again would cost resident code.
+bool IsListedRequest(TextView name) {
+    Text255 path = TextView(RECEIVE_DIR "\\");
+    Add(path, name);
+    return !FileExists(path);
 }
 
 void ConvertTransferList(BridgeRecord& bridge) {

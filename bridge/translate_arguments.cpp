@@ -31,25 +31,42 @@ STARTUP_ONLY static void AppendOption(BridgeRecord& bridge, const char* word, Te
     bridge.ProtocolArgs = bridge.ProtocolArgs + word + value;
 }
 
+// "-c2" or "-c3F8,4": the port for the tail; the IRQ after the comma is
+// noted for StartBatch.
+__attribute__((noinline)) STARTUP_ONLY static void TranslatePort(BridgeRecord& bridge, TextView argument) {
+    Text255 value = PickToken(argument, 3);
+    bridge.MailerPort = PortNumber(value);
+    AppendOption(bridge, " por ", WordToText(bridge.MailerPort));
+    bridge.MailerIrq = PickToken(argument, value.length + 4);
+}
+
 void TranslateArguments(BridgeRecord& bridge) {
     bridge.ProtocolArgs = "res " RESULT_LOG_NAME " han hard";
+    bool ignoresCts = false;
     uint16_t count = ArgumentCount();
     for (uint16_t index = 1; index <= count; ++index) {
         char text[80];
         ArgumentAt(index, text, sizeof text);
         BoundedString<79> argument(text);
-        // Only the leading characters decide, and they are compared as given.
+        // Only the leading characters decide, and they are compared as given;
+        // -d and -h are whole words.
         char first = argument.At(1);
         char second = argument.At(2);
+        bool flag = argument.length == 2;
         if (first == '-') {
             if (second == 'c') {
-                AppendOption(bridge, " por ", WordToText(PortNumber(PickToken(argument, 3))));
+                TranslatePort(bridge, argument);
             } else if (second == 'k') {
                 AppendOption(bridge, " lin ", PickToken(argument, 3));
             } else if (second == 'b') {
                 AppendOption(bridge, " spe ", PickToken(argument, 3));
             } else if (second == 't' && argument.At(3) == 'l') {
                 AppendOption(bridge, " fif ", PickToken(argument, 4));
+            } else if (second == 'd' && flag) {
+                // Carrier detect ignored (a null-modem cable, a modem without DCD).
+                AppendOption(bridge, " noc", TextView());
+            } else if (second == 'h' && flag) {
+                ignoresCts = true; // the line gives no CTS
             }
         } else if (first == 'r') {
             bridge.FirstBatch = false;
@@ -59,5 +76,13 @@ void TranslateArguments(BridgeRecord& bridge) {
             bridge.ListName = PickToken(argument, 2);
             bridge.ListGiven = true;
         }
+    }
+    // "-h" may come anywhere: "han hard" in front becomes "han non" last.
+    if (ignoresCts) {
+        char* handshake = bridge.ProtocolArgs.chars + sizeof("res " RESULT_LOG_NAME " han ") - 1;
+        handshake[0] = 'n';
+        handshake[1] = 'o';
+        handshake[2] = 'n';
+        Delete(bridge.ProtocolArgs.Span(), sizeof("res " RESULT_LOG_NAME " han non"), 1);
     }
 }

@@ -168,6 +168,75 @@ class StandIn(unittest.TestCase):
         self.assertFalse(self.tree.exists("XP\\R.LOG"))
         self.assertEqual(self.tree.listing("XP\\HYDTEMP"), {})
 
+    def test_the_line_settings_it_uses_and_a_line_that_does_not_give_them(self):
+        # HYDRACOM.CFG first, the tail after it; a line without carrier detect
+        # or CTS stops a HydraCom that waits for them. HydraCom 1.00 has no
+        # word for a port address, an IRQ or a FOSSIL.
+        program = self.tree.path("XP\HYD\HYDRACOM.EXE")
+        program.parent.mkdir()
+        shutil.copyfile(hostrun.host_program("hydracom-standin"), program)
+        program.chmod(0o755)
+        tail = ["res", "r.log", "han", "hard", "spe", "38400", "por", "2", "rec", "hydtemp\\", "sen", "NEWS.TXT"]
+        news = ["H    111 38400 bps 9999 cps 0 errors     0 1024 NEWS.TXT -1"]
+        cases = [
+            # configuration, tail, wires, status, result lines, what it used
+            (None, tail, [], 0, news, "PORT 2 SPEED 38400 HANDSHAKE HAR CARRIER WATCHED"),
+            (None, tail, ["wires nodcd"], 1, [], "PORT 2 SPEED 38400 HANDSHAKE HAR CARRIER WATCHED"),
+            (None, tail[:-2] + ["noc"] + tail[-2:], ["wires nodcd nocts"], 1, [],
+             "PORT 2 SPEED 38400 HANDSHAKE HAR CARRIER IGNORED"),
+            (None, tail[:3] + ["non", "noc"] + tail[4:], ["wires nocts nodcd"], 0, news,
+             "PORT 2 SPEED 38400 HANDSHAKE NON CARRIER IGNORED"),
+            (["NOCARRIER ; a null-modem cable", "PORT 1", "handshake soft"], tail, ["wires nodcd"], 0, news,
+             "PORT 2 SPEED 38400 HANDSHAKE BOT CARRIER IGNORED HYDRACOM.CFG"),
+            (["HANDSHAKE HARD"], tail[:3] + ["non"] + tail[4:], ["wires nocts"], 0, news,
+             "PORT 2 SPEED 38400 HANDSHAKE NON CARRIER WATCHED HYDRACOM.CFG"),
+            (["FOSSIL", "IRQ 5", "ADDRESS 2E8"], tail, [], 0, news,
+             "PORT 2 SPEED 38400 HANDSHAKE HAR CARRIER WATCHED HYDRACOM.CFG"),
+        ]
+        for configuration, args, wires, status, lines, used in cases:
+            with self.subTest(configuration=configuration, args=args, wires=wires):
+                for name in ("XP\\R.LOG", "XP\\HYDLINE.TXT", "XP\\HYD\\HYDRACOM.CFG"):
+                    self.tree.path(name).unlink(missing_ok=True)
+                if configuration is not None:
+                    self.tree.write("XP\\HYD\\HYDRACOM.CFG", configuration)
+                self.tree.write("XP\\HYDLINE.TXT", b"")
+                self.tree.write("XP\\HYDSCEN.TXT", wires + ["send"])
+                result = hostrun.run(self.tree.root, self.tree.path("XP"), program, args)
+                self.assertEqual(result.exit_code, status, result.console)
+                self.assertEqual(self.tree.read("XP\\R.LOG"), session.dos_lines(lines))
+                self.assertEqual(self.tree.read("XP\\HYDLINE.TXT"), session.dos_lines([used]))
+                unknown = 3 if configuration and configuration[0] == "FOSSIL" else 0
+                self.assertEqual(result.console.count("Unknown commandline parameter: "), unknown, result.console)
+
+    def test_the_remote_waits_for_batch_2_so_long(self):
+        # REMOTE.TXT: the remote gives up when batch #2 (a send list) starts
+        # more than N seconds after the last run ended.
+        import datetime
+
+        def hundredths(seconds_ago):
+            t = datetime.datetime.now() - datetime.timedelta(seconds=seconds_ago)
+            return ((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.microsecond // 10000
+
+        self.tree.write("XP\\SEND.LST", ["C:\\XP\\NEWS.TXT"])
+        self.tree.write("XP\\REMOTE.TXT", ["patience 20"])
+        cases = [
+            # seconds since the last run ended, send clause, status, result lines
+            (5, ["@SEND.LST"], 0, ["H    111     0 bps 9999 cps 0 errors     0 1024 C:\\XP\\NEWS.TXT -1"]),
+            (25, ["@SEND.LST"], 1, []),
+            (25, ["NEWS.TXT"], 0, ["H    111     0 bps 9999 cps 0 errors     0 1024 NEWS.TXT -1"]),
+        ]
+        for ago, send, status, lines in cases:
+            with self.subTest(ago=ago, send=send):
+                self.tree.path("XP\\R.LOG").unlink(missing_ok=True)
+                self.tree.write("XP\\HYDCLOCK.TXT", [f"hydracom start {hundredths(ago + 9)}",
+                                                      f"hydracom end {hundredths(ago)}"])
+                result = self.run_standin(["res", "r.log", "sen"] + send, ["send"])
+                self.assertEqual(result.exit_code, status, result.console)
+                self.assertEqual(self.tree.read("XP\\R.LOG"), session.dos_lines(lines))
+                clock = session.text_lines(self.tree.read("XP\\HYDCLOCK.TXT"))
+                self.assertEqual([line.split()[:2] for line in clock[2:]],
+                                 [["hydracom", "start"], ["hydracom", "end"]])
+
     def test_result_log_is_created_and_kept_or_left_out(self):
         cases = [
             # scenario, result log afterwards

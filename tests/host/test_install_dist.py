@@ -17,7 +17,7 @@ from session import RELEASED, VERSION  # noqa: E402
 DIST = build_dir() / "dist"
 DOS = build_dir() / "dos"
 ARCHIVE = DIST / ("QVX" + VERSION.replace(".", "") + ".ZIP")
-ARCHIVED = ["FILE_ID.DIZ", "QUORVIX.TXT", "INSTALL.EXE", "QUORVIX.EXE"]
+ARCHIVED = ["FILE_ID.DIZ", "QUORVIX.TXT", "HYDRACOM.SMP", "INSTALL.EXE", "QUORVIX.EXE"]
 
 
 def dos_text_lines(data):
@@ -33,7 +33,7 @@ def dos_text_lines(data):
 class Distribution(unittest.TestCase):
     def test_holds_the_programs_and_the_documents_under_8_3_names(self):
         names = {p.name for p in DIST.iterdir()}
-        expected = {"FILE_ID.DIZ", "QUORVIX.TXT"}
+        expected = {"FILE_ID.DIZ", "QUORVIX.TXT", "HYDRACOM.SMP"}
         if (DOS / "INSTALL.EXE").exists():
             expected |= {"INSTALL.EXE", "QUORVIX.EXE", ARCHIVE.name}
         self.assertEqual(names, expected)
@@ -112,6 +112,8 @@ class Distribution(unittest.TestCase):
             "QUORVIX.OLD\\ still holds files that were not put back, because a file of",
             "Nothing restored: no backup of the mailer (QUORVIX.OLD\\XP-FM.EXE) here.",
             "Quorvix removed.",
+            "HydraCom takes no IRQ: for IRQ 5 load a FOSSIL driver",
+            "File requests sent from qvx~req.lst",
         ]:
             self.assertIn(message, manual)
         # Every errorlevel of the bridge and the DOS errors users meet most.
@@ -119,6 +121,19 @@ class Distribution(unittest.TestCase):
             self.assertRegex(manual, r"\n +%s +\S" % code)
         for error in ("2", "3", "5", "17", "39"):
             self.assertRegex(manual, r"\n +%s  [A-Z]" % error)
+
+    def test_hydracom_sample_is_dos_text_in_hydracoms_own_words(self):
+        # Every setting it shows, with its ";" taken away, is a word of
+        # HydraCom 1.00's (by its first three letters, as HydraCom reads it).
+        lines = dos_text_lines((DIST / "HYDRACOM.SMP").read_bytes())
+        settings = [line[1:].split()[0] for line in lines if re.match(r"^;[A-Z]{3,}( |$)", line)]
+        self.assertEqual(settings, ["NOCARRIER", "DROPDTR", "NOINIT", "LOG", "LEVEL"])
+        for line in lines:
+            self.assertLessEqual(len(line), 79, line)
+            self.assertTrue(line.startswith(";"), line)
+        words = {"POR", "SPE", "BAU", "LIN", "PAR", "HAN", "NOI", "DRO", "NOB", "MAI", "NOO", "HDX", "TXW", "RXW",
+                 "NOC", "LOG", "LEV", "RES", "REC", "UPL", "NOR", "NOS", "OPT"}
+        self.assertLessEqual({word[:3] for word in settings}, words)
 
 
 if __name__ == "__main__":

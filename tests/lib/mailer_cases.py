@@ -40,13 +40,30 @@ KEPT = ["outgoing kept " + OUT, "request not sent 0000FFFE.REQ", "session failed
 
 
 class Case:
-    def __init__(self, name, settings, scenario, conclusion, code=0, control_file=False):
+    def __init__(self, name, settings, scenario, conclusion, code=0, control_file=False, configuration=None,
+                 line_used=None, logged=()):
         self.name = name
         self.settings = settings      # SESSION.TXT for the mailer stand-in
         self.scenario = scenario      # HYDSCEN.TXT for the HydraCom stand-in
         self.conclusion = conclusion  # RESULT.TXT, line for line
         self.code = code              # the mailer stand-in's exit code
         self.control_file = control_file  # HYDRACOM.CTL beside HydraCom
+        self.configuration = configuration  # HYDRACOM.CFG beside HydraCom, its lines
+        self.line_used = line_used    # what HydraCom used in batch #1 (HYDLINE.TXT's first line)
+        self.logged = logged          # entries the activity log holds, among others
+
+
+def done(send_pass, receive_pass):
+    """What CrossPoint concludes from a session that sent the mail and the
+    request and received nothing."""
+    return ["connect 1", send_pass, "sent 0000FFFE.REQ", "send pass ended: 0", receive_pass, "received " + OUT,
+            "receive pass ended: 0", "outgoing sent " + OUT, "request sent 0000FFFE.REQ",
+            "requested FILES not received", "session done"]
+
+
+def requests(count):
+    """The boss's request and those of Count - 1 AKAs."""
+    return ["0000FFFE.REQ"] + ["0000%04X.REQ" % (0x100 + n) for n in range(1, count)]
 
 
 CASES = [
@@ -121,6 +138,39 @@ CASES = [
         "received C:\\XP\\MAIL\\00000003.PKT", "receive pass ended: 0", "outgoing sent " + OUT,
         "request sent 0000FFFE.REQ", "import C:\\XP\\MAIL\\00000001.PKT", "import C:\\XP\\FILES\\README.TXT",
         "import C:\\XP\\MAIL\\00000003.PKT", "requested FILES not received", "session done"]),
+    # The mailer's line settings. -d: HydraCom ignores the carrier too, where
+    # the line gives none (a null-modem cable); without -d it would end at once.
+    Case("carrier detect ignored", SESSION + ["nocarrier"], ["wires nodcd", "send"],
+         done(SEND.replace(" sz", " -d sz"), RECEIVE.replace(" rz", " -d rz")),
+         line_used="PORT 1 SPEED 38400 HANDSHAKE HAR CARRIER IGNORED"),
+    Case("no carrier detect on the line", SESSION, ["wires nodcd", "send"],
+         ["connect 1", SEND, "send pass ended: 1", "carrier lost"] + KEPT, code=1,
+         line_used="PORT 1 SPEED 38400 HANDSHAKE HAR CARRIER WATCHED"),
+    # ... or HYDRACOM.CFG says so.
+    Case("NOCARRIER in HYDRACOM.CFG", SESSION, ["wires nodcd", "send"], done(SEND, RECEIVE),
+         configuration=["; a null-modem cable", "NOCARRIER"],
+         line_used="PORT 1 SPEED 38400 HANDSHAKE HAR CARRIER WATCHED".replace("WATCHED", "IGNORED") + " HYDRACOM.CFG"),
+    # -h: no hardware handshake, where the line gives no CTS.
+    Case("CTS ignored", SESSION + ["nocts"], ["wires nocts", "send"],
+         done(SEND.replace(" sz", " -h sz"), RECEIVE.replace(" rz", " -h rz")),
+         line_used="PORT 1 SPEED 38400 HANDSHAKE NON CARRIER WATCHED"),
+    # A FOSSIL HydraCom finds by itself; an IRQ it cannot be given is logged.
+    Case("a FOSSIL driver", [line for line in SESSION if not line.startswith("port")] + ["fossil 2"], ["send"],
+         done(SEND.replace("-c3F8,4", "-c2 -f"), RECEIVE.replace("-c3F8,4", "-c2 -f")),
+         line_used="PORT 2 SPEED 38400 HANDSHAKE HAR CARRIER WATCHED"),
+    # No line of HYDRACOM.CFG sets an IRQ: the note stays with one there.
+    Case("an IRQ HydraCom cannot be given", [line for line in SESSION if not line.startswith("port")] + [
+        "port 2F8,5"], ["send"], done(SEND.replace("3F8,4", "2F8,5"), RECEIVE.replace("3F8,4", "2F8,5")),
+         configuration=["NOINIT"], line_used="PORT 2 SPEED 38400 HANDSHAKE HAR CARRIER WATCHED HYDRACOM.CFG",
+         logged=["HydraCom takes no IRQ: for IRQ 5 load a FOSSIL driver"]),
+    # Six requests or more do not fit HydraCom's command line: every one is
+    # sent all the same.
+    Case("twenty requests", [line for line in SESSION if not line.startswith("request")] + [
+        "request " + name for name in requests(20)], ["1:send", "2:send"],
+         ["connect 1", SEND] + ["sent " + name for name in requests(20)] + [
+             "send pass ended: 0", RECEIVE, "received " + OUT, "receive pass ended: 0", "outgoing sent " + OUT] + [
+             "request sent " + name for name in requests(20)] + ["requested FILES not received", "session done"],
+         logged=["File requests sent from qvx~req.lst"]),
     # HYDRACOM.CTL would make HydraCom ignore its command line.
     Case("HYDRACOM.CTL beside HydraCom", SESSION, ["send"],
          ["connect 1", SEND, "send pass ended: 94", "carrier lost"] + KEPT, code=1, control_file=True),
@@ -144,12 +194,19 @@ def lay_out(form, case, dialect):
     tree.copy_fixture("XP\\OUT\\00000002.MO0", "OUTMAIL.BIN")
     for name, lines in REQUESTED.items():
         tree.write("XP\\" + name, lines)
+    for line in case.settings:
+        if line.startswith("request ") and line[8:] not in REQUESTED:
+            tree.write("XP\\" + line[8:], b"")
     for directory in ("XP\\MAIL", "XP\\FILES", "XP\\LOG"):
         tree.mkdir(directory)
     tree.write("XP\\SESSION.TXT", case.settings)
     tree.write("XP\\HYDSCEN.TXT", DIALECTS[dialect] + case.scenario)
     if case.control_file:
         tree.write("XP\\HYDRACOM.CTL", ["; HydraCom's own session control"])
+    if case.configuration:
+        tree.write("XP\\HYDRACOM.CFG", case.configuration)
+    if case.line_used:
+        tree.write("XP\\HYDLINE.TXT", b"")  # the stand-in notes what it used
     return tree
 
 
@@ -189,6 +246,12 @@ class MailerSessionCases:
                 self.assertFalse(tree.exists("XP\\ZMTEMP.PAR"), "the mailer deletes its lists")
                 if case.control_file:
                     self.assertFalse(tree.exists("XP\\HYDTAIL.TXT"), "HydraCom must not run")
+                if case.line_used:
+                    used = session.text_lines(tree.read("XP\\HYDLINE.TXT") or b"")
+                    self.assertEqual(used[:1], [case.line_used], "what HydraCom used")
+                log = session.text_lines(tree.read("XP\\LOG\\QUORVIX.LOG") or b"")
+                for entry in case.logged:
+                    self.assertTrue(any(line.endswith(" " + entry) for line in log), (entry, log))
                 if case.name == "carrier lost in batch #1":
                     # What came in waits in HYDTEMP for the next session.
                     self.assertEqual(tree.listing("XP\\HYDTEMP"),
@@ -226,6 +289,33 @@ class MailerSessionCases:
         sent = [line.split()[1].split("\\")[-1] for c in consoles for line in c.splitlines()
                 if line.startswith("Sent ")]
         self.assertEqual(sorted(sent), ["00000002.MO0", "00000004.PKT", "NEWS.ZIP"], consoles)
+
+    def test_the_remote_waits_for_batch_2_only_so_long(self):
+        # Within its patience the session runs as ever; past it the remote has
+        # hung up when batch #2's HydraCom starts: CrossPoint deletes its mail
+        # after the failed receive pass, and the hold keeps it for the next.
+        cases = [
+            Case("within the remote's patience", SESSION + ["patience 30"], ["send"], done(SEND, RECEIVE)),
+            Case("past the remote's patience", SESSION + ["patience 1", "work 3"], ["send"], [
+                "connect 1", SEND, "sent 0000FFFE.REQ", "send pass ended: 0", RECEIVE, "receive pass ended: 1",
+                "receive error", "outgoing sent " + OUT, "request sent 0000FFFE.REQ",
+                "requested FILES not received", "session done"]),
+        ]
+        trees = [lay_out(self.form, case, "HydraCom 1.00") for case in cases]
+        for tree in trees:
+            self.addCleanup(shutil.rmtree, tree.root, True)
+        results = run_all([lambda t=tree: run_mailer(self.form, t) for tree in trees])
+        held = [{}, {"00000002.MO0": (session.FIXTURES / "OUTMAIL.BIN").read_bytes()}]
+        for case, tree, (code, console), hold in zip(cases, trees, results, held):
+            with self.subTest(case=case.name):
+                self.assertEqual(session.text_lines(tree.read("XP\\RESULT.TXT") or b""), case.conclusion, console)
+                self.assertEqual(code, 0, console)
+                self.assertEqual(tree.listing("XP\\QVX~HOLD") or {}, hold)
+                clock = [line.split() for line in session.text_lines(tree.read("XP\\HYDCLOCK.TXT") or b"")]
+                self.assertEqual([line[:-1] for line in clock], [
+                    ["mailer", "send", "start"], ["hydracom", "start"], ["hydracom", "end"], ["mailer", "send", "end"],
+                    ["mailer", "receive", "start"], ["hydracom", "start"], ["hydracom", "end"],
+                    ["mailer", "receive", "end"]], console)
 
 
 def demonstrate(form, name, dialect="HydraCom 1.00"):

@@ -29,6 +29,7 @@ struct ArgumentCase {
     std::string tail; // after Head
     bool firstBatch;
     std::string listName;
+    std::string handshake = "hard";
 };
 
 void PrintTo(const ArgumentCase& c, std::ostream* out) {
@@ -45,7 +46,7 @@ TEST_P(TranslateArgumentsTest, BuildsTheTailAndPicksBatchAndList) {
     StartWithArguments(c.arguments);
     BridgeRecord bridge{};
     TranslateArguments(bridge);
-    EXPECT_EQ(Str(bridge.ProtocolArgs), Head + c.tail);
+    EXPECT_EQ(Str(bridge.ProtocolArgs), "res qvx~temp.log han " + c.handshake + c.tail);
     EXPECT_EQ(bridge.FirstBatch, c.firstBatch);
     EXPECT_EQ(Str(bridge.ListName), c.listName);
 }
@@ -86,11 +87,36 @@ const ArgumentCase ArgumentCases[] = {
     // What the mailer gives in batch #1.
     {{"-c2", "-b38400", "-k57600", "-tl14", "s", "@ZMLIST"},
      " por 2 spe 38400 lin 57600 fif 14", true, "ZMLIST"},
+    // Carrier detect ignored: "noc" where the mailer gives it. CTS ignored:
+    // no handshake. Both only as whole words.
+    {{"-b38400", "-d", "-c3F8,4"}, " spe 38400 noc por 1", false, ""},
+    {{"-b38400", "-c3F8,4", "-h"}, " spe 38400 por 1", false, "", "non"},
+    {{"-h", "-d", "-b38400", "-nologo", "-c1", "-f", "-rts", "s"}, " noc spe 38400 por 1", true, "", "non"},
+    {{"-dx", "-hx", "-D", "-H", "-f"}, "", false, ""},
     // An argument is taken at 79 characters.
     {{"-b" + std::string(100, '9')}, " spe " + std::string(77, '9'), false, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TranslateArgumentsTest, testing::ValuesIn(ArgumentCases));
+
+// "-c3F8,4": the tail gets the port, the IRQ is noted for the log.
+TEST_F(TranslateArgumentsTest, NotesThePortAndTheIrqTheTailCannotCarry) {
+    struct Case {
+        std::vector<std::string> arguments;
+        uint16_t port;
+        std::string irq;
+    } cases[] = {
+        {{"-c3F8,4"}, 1, "4"}, {{"-c2E8,11"}, 4, "11"}, {{"-c2,5"}, 2, "5"}, {{"-c2"}, 2, ""},
+        {{"-c3F8,"}, 1, ""},   {{"-c3F8,4", "-c2"}, 2, ""},               {{"-b2400"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        StartWithArguments(c.arguments);
+        BridgeRecord bridge{};
+        TranslateArguments(bridge);
+        EXPECT_EQ(bridge.MailerPort, c.port) << testing::PrintToString(c.arguments);
+        EXPECT_EQ(Str(bridge.MailerIrq), c.irq) << testing::PrintToString(c.arguments);
+    }
+}
 
 TEST_F(TranslateArgumentsTest, TailIsCutAt128Characters) {
     std::vector<std::string> arguments(25, "-c1");

@@ -53,15 +53,16 @@ TEST_F(Driver, TheStartingStagesLogAndCompleteTheTailForEachBatch) {
         std::string batch;
         std::string requests = ""; // what batch #1 was given to send at once
         std::string list = "Converting parameter file: ZMLIST";
+        std::string notes = "";    // entries before the batch's start
     } cases[] = {
         {{"-c2", "-b38400", "s", "@ZMLIST"},
          "res qvx~temp.log han hard por 2 spe 38400 rec hydtemp\\ sen ABCD0002.REQ 0000FFFE.REQ", "1",
          "ABCD0002.REQ 0000FFFE.REQ"},
-        // The requests are cut with the tail, and the bridge knows what was passed.
+        // Requests that do not fit the tail are sent from a list of ours.
         {{"-c2", "-b38400", "-k115200", "-k115200", "-k115200", "-k115200", "-k115200", "s", "@ZMLIST"},
          "res qvx~temp.log han hard por 2 spe 38400 lin 115200 lin 115200 lin 115200 lin 115200 lin 115200 "
-         "rec hydtemp\\ sen ABCD0002.REQ 0",
-         "1", "ABCD0002.REQ 0"},
+         "rec hydtemp\\ sen @qvx~req.lst",
+         "1", "ABCD0002.REQ 0000FFFE.REQ", "Converting parameter file: ZMLIST", "File requests sent from qvx~req.lst|"},
         // Batch #2 sends what batch #1 listed; the mailer gives no port then.
         {{"r", "@ZMLIST"}, "res qvx~temp.log han hard rec hydtemp\\ sen @quorvix.par", "2"},
         // An empty poll: CrossPoint's mailer has nothing to send and gives no list.
@@ -85,9 +86,92 @@ TEST_F(Driver, TheStartingStagesLogAndCompleteTheTailForEachBatch) {
         EXPECT_EQ(Str(LogFileName), "C:\\XP\\LOGS\\quorvix.log");
         EXPECT_EQ(LogEntries("XP/LOGS/quorvix.log"),
                   "; [Quorvix] Log File|Path to Quorvix version " QUORVIX_VERSION ": " + Str(HomeDir) + "|" +
-                      c.list + "|Starting mailer session batch #" + c.batch + "|");
+                      c.list + "|" + c.notes + "Starting mailer session batch #" + c.batch + "|");
+        EXPECT_EQ(Read("XP/qvx~req.lst"), c.notes.empty() ? "" : CrLfLines({"ABCD0002.REQ", "0000FFFE.REQ"}));
     }
     EXPECT_EQ(Str(ProtocolPath), "hydracom.exe");
+}
+
+// The mailer lists one request per system it polls, the boss and each AKA:
+// every one goes out, in the tail while they fit, else from qvx~req.lst.
+TEST_F(Driver, EveryFileRequestIsSentInTheTailOrFromAListOfOurs) {
+    const std::string head = "res qvx~temp.log han hard spe 38400 por 1 rec hydtemp\\ sen ";
+    Write("XP/XPOINT.CFG", "");
+    for (int count : {1, 5, 6, 20}) {
+        std::vector<std::string> requests;
+        for (int n = 0; n < count; ++n) requests.push_back(n == 0 ? "0000FFFE.REQ" : "0000" + std::to_string(1000 + n) + ".REQ");
+        std::vector<std::string> list = {"; temporary zmodem parameter file", "-lzzmtemp.log", "C:\\OUT\\00000002.MO0"};
+        list.insert(list.end(), requests.begin(), requests.end());
+        Write("XP/ZMLIST", CrLfLines(list));
+        StartWithArguments({"-b38400", "-nologo", "-c3F8,4", "sz", "@ZMLIST"});
+        bridge = BridgeRecord{};
+        StartUp(bridge);
+        TranslateArguments(bridge);
+        ConvertTransferList(bridge);
+        StartBatch(bridge);
+        std::string joined;
+        for (const std::string& request : requests) joined += (joined.empty() ? "" : " ") + request;
+        if (count <= 5) {
+            EXPECT_EQ(Str(bridge.ProtocolArgs), head + joined) << count;
+            EXPECT_FALSE(Exists("XP/qvx~req.lst")) << count;
+        } else {
+            EXPECT_EQ(Str(bridge.ProtocolArgs), head + "@qvx~req.lst") << count;
+            EXPECT_EQ(Read("XP/qvx~req.lst"), CrLfLines(requests)) << count;
+        }
+        // HydraCom names each request as it was given; a bare name that
+        // lies in HYDTEMP is a file received (older letters).
+        Write("XP/HYDTEMP/NODELIST", "received");
+        Write("XP/HYDTEMP/00000002.REQ", "the remote's request");
+        for (const std::string& request : requests) {
+            EXPECT_EQ(ResultLineKind(bridge, 'H', TextView(request.c_str())), ResultKind::Sent) << request;
+        }
+        EXPECT_EQ(ResultLineKind(bridge, 'H', "NODELIST"), ResultKind::Received) << count;
+        EXPECT_EQ(ResultLineKind(bridge, 'H', "00000002.REQ"), ResultKind::Received) << count;
+    }
+    // Batch #2 never sends an earlier batch's request list.
+    Write("XP/ZMLIST", "C:\\XP\\FILES\\\r\n");
+    StartWithArguments({"r", "@ZMLIST"});
+    bridge = BridgeRecord{};
+    StartUp(bridge);
+    TranslateArguments(bridge);
+    ConvertTransferList(bridge);
+    StartBatch(bridge);
+    EXPECT_FALSE(Exists("XP/qvx~req.lst"));
+}
+
+// HydraCom 1.00 opens a port by number with its usual IRQ and has no setting
+// for another: the log says what to do when the mailer's IRQ is another.
+TEST_F(Driver, AnIrqHydraComWouldNotUseIsLogged) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string note;
+    } cases[] = {
+        {{"-c3F8,4"}, ""},
+        {{"-c2F8,3"}, ""},
+        {{"-c3E8,4"}, ""},
+        {{"-c2E8,5"}, "HydraCom takes no IRQ: for IRQ 5 load a FOSSIL driver|"},
+        {{"-c3F8,10"}, "HydraCom takes no IRQ: for IRQ 10 load a FOSSIL driver|"},
+        {{"-c2", "-f"}, ""},
+        {{"-c3F8"}, ""},
+        {{}, ""},
+    };
+    Write("XP/XPOINT.CFG", "");
+    Write("XP/ZMLIST", "");
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(Host("quorvix.log"));
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"r", "@ZMLIST"});
+        StartWithArguments(arguments);
+        bridge = BridgeRecord{};
+        StartUp(bridge);
+        TranslateArguments(bridge);
+        ConvertTransferList(bridge);
+        StartBatch(bridge);
+        EXPECT_EQ(LogEntries("quorvix.log"), "; [Quorvix] Log File|Path to Quorvix version " QUORVIX_VERSION ": " +
+                                                 Str(HomeDir) + "|Converting parameter file: ZMLIST|"
+                                                 "Starting mailer session batch #2|" + c.note)
+            << testing::PrintToString(c.arguments);
+    }
 }
 
 TEST_F(Driver, HydraComIsLookedForHereThenWhereQuorvixPoints) {

@@ -7,13 +7,33 @@
 // - HYDRACOM.CTL beside the program: the command line is ignored, nothing is
 //   sent or received, no result log is written; the run ends with 0.
 // - HYDRACOM.CFG beside the program is read before the command line: its
-//   lines hold the same words ("por 3", "spe 38400"); ";" starts a comment.
+//   lines hold the same words ("PORT 3", "NOCARRIER"); ";" starts a comment.
 // - The command line: every word upper-cased, a keyword known by its first
-//   three letters: RES FILE, HAN X, POR N, SPE N (or BAU N), LIN N, REC DIR
-//   ("\" added unless DIR ends in "\", "/" or ":"; neither checked nor
-//   created), SEN followed by file specs and @lists, all to the end. Any other
-//   word is reported as unknown and skipped, one word at a time (so "fif 14"
-//   costs two reports). Without RES, DSZLOG names the result log.
+//   three letters: RES FILE, HAN NON|SOF|HAR|BOT, POR N, SPE N (or BAU N),
+//   LIN N, NOC (no carrier detection; each HAN adds to the handshake, NON
+//   clears it), REC DIR ("\" added unless DIR ends in
+//   "\", "/" or ":"; neither checked nor created), SEN followed by file specs
+//   and @lists, all to the end; besides, without effect here, the words that
+//   take no value (PAR, NOI, DRO, NOB, MAI, NOO, HDX, NOR, NOS) and LOG, LEV,
+//   TXW, RXW, OPT with their value. Any other word is reported as unknown and
+//   skipped, one word at a time (so "fif 14" costs two reports). Without RES,
+//   DSZLOG names the result log. HydraCom 1.00 has no word for a port's
+//   address, its IRQ or a FOSSIL: it opens a port by number, through a FOSSIL
+//   driver when one answers.
+// - What it used goes to HYDLINE.TXT, when that file exists, a line a run:
+//   "PORT n SPEED n HANDSHAKE x CARRIER WATCHED|IGNORED", and "HYDRACOM.CFG"
+//   after it when it was read.
+// - The line: the scenario's "wires" says what the line gives. Without
+//   carrier detect, a HydraCom that watches the carrier ends at once; without
+//   CTS, one with a hardware handshake sends nothing: either way nothing is
+//   sent or received and the run ends with 1, the reason on the console.
+// - The remote's patience: REMOTE.TXT ("patience N") in the current
+//   directory makes the remote give up when a run that sends from an @list
+//   (batch #2) starts more than N seconds after the previous run ended (as
+//   HYDCLOCK.TXT has it): nothing happens and the run ends with 1. Every run
+//   appends "hydracom start CS" and "hydracom end CS" (the time of day in
+//   hundredths of a second, the DOS clock on DOS) to HYDCLOCK.TXT when that
+//   file or REMOTE.TXT exists.
 //
 // Besides, it appends the command tail it was given, as given, its words
 // joined by one blank, as one line to HYDTAIL.TXT in the current directory
@@ -38,6 +58,9 @@
 // the lines of HYDTAIL.TXT: a redialled batch #1 is run 2); other lines
 // apply to every run. Without a scenario file it sends its files and ends.
 //
+//    wires [nodcd] [nocts]
+//        What the line gives (read before all else): no carrier detect, no
+//        CTS. Without this line it gives both.
 //    letters older | letters 1.00
 //        The status letters of what follows: HydraCom 1.00's "R" received and
 //        "H" sent (the default), or the older "H" received and "h" sent.
@@ -121,6 +144,12 @@ static bool EndsAbnormally;
 static uint8_t AbnormalNumber;
 static bool KeepsResultLog = true;
 static bool Poisons;
+static bool NoCarrier;               // "noc": carrier detection off
+static uint8_t FlowFlags;            // "han" as HydraCom keeps it: 2 RTS/CTS, 9 XON/XOFF
+static BoundedString<10> PortNumber = "1";
+static bool ConfigurationRead;
+static bool LineGivesNoDcd;          // "wires nodcd"
+static bool LineGivesNoCts;          // "wires nocts"
 
 static Text255 Words[5];   // words 1 to 5 of the scenario line being run
 static Text255 Rest;       // the scenario line from its second word on
@@ -648,13 +677,9 @@ static void RunCommand(TextView line) {
     }
 }
 
-static void RunScenario() {
-    BoundedString<79> fileName = EnvironmentValue("HYDSCEN");
-    if (fileName.Empty()) fileName = "HYDSCEN.TXT";
-    if (!FileExists(fileName)) {
-        SendAll("", "", "");
-        return;
-    }
+// The scenario's lines for this run, each handed to Handle without its
+// run prefix; empty lines and comments are skipped.
+static void ForEachScenarioLine(TextView fileName, void (*handle)(TextView line)) {
     TextFile scenario;
     TextReset(scenario, fileName);
     CheckIo("RunScenario/open", fileName);
@@ -673,10 +698,126 @@ static void RunScenario() {
         }
         line = Trim(line);
         if (line.Empty() || line.At(1) == ';') continue;
-        RunCommand(line);
+        handle(line);
     }
     TextClose(scenario);
     CheckIo("RunScenario/close", fileName);
+}
+
+static bool IsWires(TextView line) {
+    WordInto(line, 1, Words[0]);
+    return UpperCase(Words[0]) == "WIRES";
+}
+
+static void TakeWires(TextView line) {
+    if (!IsWires(line)) return;
+    for (unsigned n = 2; n <= 3; ++n) {
+        WordInto(line, n, Words[1]);
+        Words[1] = UpperCase(Words[1]);
+        if (Words[1] == "NODCD") LineGivesNoDcd = true;
+        if (Words[1] == "NOCTS") LineGivesNoCts = true;
+    }
+}
+
+static void RunScenarioLine(TextView line) {
+    if (!IsWires(line)) RunCommand(line);
+}
+
+// HydraCom on a line that does not give what it waits for: a carrier it
+// watches, CTS for a hardware handshake.
+static bool LineRefuses() {
+    if (LineGivesNoDcd && !NoCarrier) {
+        Say("No carrier detect on the line: carrier lost at once (use NOCARRIER)");
+        return true;
+    }
+    if (LineGivesNoCts && (FlowFlags & 0x02) != 0) {
+        Say("No CTS on the line: nothing can be sent with a hardware handshake");
+        return true;
+    }
+    return false;
+}
+
+static void RunScenario() {
+    BoundedString<79> fileName = EnvironmentValue("HYDSCEN");
+    if (fileName.Empty()) fileName = "HYDSCEN.TXT";
+    bool scenario = FileExists(fileName);
+    if (scenario) ForEachScenarioLine(fileName, TakeWires);
+    if (LineRefuses()) {
+        ExitStatus = 1;
+        return;
+    }
+    if (!scenario) {
+        SendAll("", "", "");
+        return;
+    }
+    ForEachScenarioLine(fileName, RunScenarioLine);
+}
+
+// ---- Clock and patience ------------------------------------------------------------
+
+static int32_t Now() {
+    DosTime time;
+    GetTime(time);
+    return ((static_cast<int32_t>(time.hour) * 60 + time.minute) * 60 + time.second) * 100 + time.hundredths;
+}
+
+static bool KeepsClock() {
+    return FileExists("HYDCLOCK.TXT") || FileExists("REMOTE.TXT");
+}
+
+static void NoteClock(const char* what, int32_t time) {
+    if (!KeepsClock()) return;
+    Join(Line, "hydracom ", what, " ");
+    Add(Line, LongToText(time));
+    AppendLineTo("HYDCLOCK.TXT", Line);
+}
+
+// The time the previous run ended, from HYDCLOCK.TXT; -1 without one.
+static int32_t PreviousEnd() {
+    int32_t end = -1;
+    if (!FileExists("HYDCLOCK.TXT")) return end;
+    TextFile file;
+    TextReset(file, "HYDCLOCK.TXT");
+    CheckIo("PreviousEnd/open", "HYDCLOCK.TXT");
+    while (!TextEof(file)) {
+        TextReadLine(file, Line.Span());
+        WordInto(Line, 2, FromPath);
+        WordInto(Line, 3, ToPath);
+        if (UpperCase(FromPath) == "END") end = TextToLong(ToPath);
+    }
+    TextClose(file);
+    return end;
+}
+
+// Batch #2 started later than the remote waits: it has hung up.
+static bool RemoteGaveUp(int32_t started) {
+    if (!SendsFromList || !FileExists("REMOTE.TXT")) return false;
+    TextFile file;
+    TextReset(file, "REMOTE.TXT");
+    CheckIo("RemoteGaveUp/open", "REMOTE.TXT");
+    TextReadLine(file, Line.Span());
+    TextClose(file);
+    WordInto(Line, 2, FromPath);
+    int32_t patience = TextToLong(FromPath) * 100;
+    int32_t end = PreviousEnd();
+    if (end < 0) return false;
+    int32_t gap = started - end;
+    if (gap < 0) gap += 8640000; // past midnight
+    if (gap <= patience) return false;
+    Join(Line, "The remote gave up waiting for batch 2: ", LongToText(gap / 100), " s");
+    WriteLine(Line);
+    return true;
+}
+
+static void NoteLineUsed() {
+    if (!FileExists("HYDLINE.TXT")) return;
+    Join(Line, "PORT ", PortNumber, " SPEED ", LineSpeed);
+    Add(Line, " HANDSHAKE ");
+    const char* const handshakes[4] = {"NON", "HAR", "SOF", "BOT"};
+    Add(Line, handshakes[((FlowFlags & 0x02) != 0 ? 1 : 0) + ((FlowFlags & 0x09) != 0 ? 2 : 0)]);
+    Add(Line, NoCarrier ? " CARRIER IGNORED" : " CARRIER WATCHED");
+    if (ConfigurationRead) Add(Line, " HYDRACOM.CFG");
+    AppendLineTo("HYDLINE.TXT", Line);
 }
 
 // ---- Command tail --------------------------------------------------------------
@@ -693,9 +834,9 @@ static void SetReceiveDir(TextView dir) {
 }
 
 // One keyword with the word after it (empty when there is none), both upper
-// case; returns whether the value was taken. An unknown word is reported and
-// skipped alone.
-static bool TakeOption(TextView word, TextArg value) {
+// case; returns how many words it took: 2 with its value, 1 alone, 0 for an
+// unknown word, which is reported and skipped alone.
+static unsigned TakeOption(TextView word, TextArg value) {
     BoundedString<3> key = word;
     if (key == "RES") {
         ResultLog = value;
@@ -705,11 +846,26 @@ static bool TakeOption(TextView word, TextArg value) {
         Speed = value;
     } else if (key == "LIN") {
         ShownSpeed = value;
-    } else if (key != "POR" && key != "HAN") {
+    } else if (key == "POR") {
+        PortNumber = value;
+    } else if (key == "HAN") {
+        // Each "han" adds to the flags, NON clears them.
+        BoundedString<3> flags = TextView(value.chars, value.length);
+        if (flags == "SOF") FlowFlags |= 0x09;
+        if (flags == "HAR") FlowFlags |= 0x02;
+        if (flags == "BOT") FlowFlags |= 0x0b;
+        if (flags == "NON") FlowFlags = 0;
+    } else if (key == "NOC") {
+        NoCarrier = true;
+        return 1;
+    } else if (key == "PAR" || key == "NOI" || key == "DRO" || key == "NOB" || key == "MAI" || key == "NOO" ||
+               key == "HDX" || key == "NOR" || key == "NOS") {
+        return 1;
+    } else if (!(key == "LOG" || key == "LEV" || key == "TXW" || key == "RXW" || key == "OPT")) {
         Say("Unknown commandline parameter: ", word);
-        return false;
+        return 0;
     }
-    return true;
+    return 2;
 }
 
 // HYDRACOM.CFG beside the program, read before the command line.
@@ -730,6 +886,7 @@ static void ReadConfiguration(TextView fileName) {
     }
     TextClose(file);
     CheckIo("ReadConfiguration/close", fileName);
+    ConfigurationRead = true;
 }
 
 static void ReadCommandTail() {
@@ -763,7 +920,7 @@ static void ReadCommandTail() {
         }
         ToPath = TextView();
         if (i < count) ArgumentInto(static_cast<uint16_t>(i + 1), ToPath);
-        if (TakeOption(FromPath, UpperCase(ToPath))) ++i;
+        if (TakeOption(FromPath, UpperCase(ToPath)) == 2) ++i;
     }
     if (ResultLog.Empty()) ResultLog = UpperCase(EnvironmentValue("DSZLOG"));
     if (!Speed.Empty()) LineSpeed = Speed;
@@ -782,7 +939,10 @@ void ProgramMain() {
     }
     besideUs = OwnDirectory() + "HYDRACOM.CFG";
     ReadConfiguration(besideUs);
+    int32_t started = Now();
     ReadCommandTail();
+    NoteClock("start", started);
+    NoteLineUsed();
     if (!ResultLog.Empty() && !FileExists(ResultLog)) {
         TextFile file;
         TextRewrite(file, ResultLog);
@@ -790,7 +950,12 @@ void ProgramMain() {
         TextClose(file);
         CheckIo("ProgramMain/close", ResultLog);
     }
-    RunScenario();
+    if (RemoteGaveUp(started)) {
+        ExitStatus = 1;
+    } else {
+        RunScenario();
+    }
+    NoteClock("end", Now());
     if (!KeepsResultLog && FileExists(ResultLog)) {
         DeleteFile(ResultLog);
         CheckIo("ProgramMain/delete", ResultLog);

@@ -19,6 +19,15 @@
 //   files DIR       the download directory (ending in "\")
 //   mail DIR        the mail directory, given as -fm:DIR; "mailx DIR" as -fmx:DIR
 //   connects N      how often a call is made before the mailer gives up (1)
+//   work N          the mailer's own work between the send and the receive
+//                   pass takes N seconds (0)
+//   patience N      the remote waits for batch #2 only N seconds after
+//                   batch #1's HydraCom has ended: REMOTE.TXT tells the
+//                   HydraCom stand-in so (see there); implies "clock"
+//   clock           HYDCLOCK.TXT (created afresh) gets "mailer PASS start
+//                   CS" and "mailer PASS end CS" around each pass, PASS
+//                   "send" or "receive", CS the time of day in hundredths
+//                   (the DOS clock on DOS); the HydraCom stand-in adds its own
 //
 // Each connect, as the mailer does it:
 // 1. zmtemp.log is erased. With something to send, zmtemp.par is written
@@ -62,7 +71,7 @@
 #include "platform.h"
 
 static constexpr unsigned MaxFiles = 32;
-static constexpr unsigned MaxRequests = 8;
+static constexpr unsigned MaxRequests = 24;
 
 static BoundedString<79> Program = "QUORVIX.EXE";
 static BoundedString<79> ConclusionName;
@@ -79,6 +88,8 @@ static BoundedString<79> FileInbound;
 static BoundedString<79> MailInbound;
 static bool MailX;
 static uint16_t Connects = 1;
+static uint16_t WorkSeconds;
+static bool KeepsClock;
 
 struct Outgoing {
     BoundedString<79> path;
@@ -181,6 +192,16 @@ static void ReadSession(TextView name) {
             MailX = Word == "MAILX";
         }
         if (Word == "CONNECTS") Connects = static_cast<uint16_t>(TextToLong(Value));
+        if (Word == "WORK") WorkSeconds = static_cast<uint16_t>(TextToLong(Value));
+        if (Word == "CLOCK" || Word == "PATIENCE") KeepsClock = true;
+        if (Word == "PATIENCE") {
+            TextFile remote;
+            TextRewrite(remote, "REMOTE.TXT");
+            CheckIo("ReadSession/create", "REMOTE.TXT");
+            TextWriteLine(remote, Line);
+            TextClose(remote);
+            CheckIo("ReadSession/close", "REMOTE.TXT");
+        }
         if (Word == "SEND" && FileCount < MaxFiles) Files[FileCount++].path = UpperCase(Value);
         if (Word == "REQUEST" && RequestCount < MaxRequests) Requests[RequestCount++].name = UpperCase(Value);
     }
@@ -289,13 +310,57 @@ static void ReadZmodemLog(bool sendPass) {
     CheckIo("ReadZmodemLog/close", LogName);
 }
 
+// ---- The clock ------------------------------------------------------------------------
+
+static int32_t Now() {
+    DosTime time;
+    GetTime(time);
+    return ((static_cast<int32_t>(time.hour) * 60 + time.minute) * 60 + time.second) * 100 + time.hundredths;
+}
+
+static void NoteClock(const char* pass, const char* what) {
+    if (!KeepsClock) return;
+    Line = TextView("mailer ");
+    Add(Line, pass);
+    Add(Line, " ");
+    Add(Line, what);
+    Add(Line, " ");
+    int32_t now = Now();
+    char digits[8];
+    unsigned count = 0;
+    do {
+        digits[7 - count++] = static_cast<char>('0' + now % 10);
+        now /= 10;
+    } while (now != 0);
+    Add(Line, TextView(digits + 8 - count, static_cast<uint8_t>(count)));
+    TextFile file;
+    TextAppendOrCreate(file, "HYDCLOCK.TXT");
+    CheckIo("NoteClock/open", "HYDCLOCK.TXT");
+    TextWriteLine(file, Line);
+    TextClose(file);
+    CheckIo("NoteClock/close", "HYDCLOCK.TXT");
+}
+
+// The mailer's own work between the passes, by the clock.
+static void Work() {
+    if (WorkSeconds == 0) return;
+    int32_t start = Now();
+    for (;;) {
+        int32_t passed = Now() - start;
+        if (passed < 0) passed += 8640000;
+        if (passed >= static_cast<int32_t>(WorkSeconds) * 100) return;
+    }
+}
+
 static uint8_t RunPass(const char* what) {
     Line = TextView(what);
     Add(Line, " pass: ");
     Add(Line, Args);
     Note(Line);
     uint16_t status = 0;
+    NoteClock(what, "start");
     uint16_t error = DosExec(ToCText(Program).chars, ToCText(Args).chars, status);
+    NoteClock(what, "end");
     if (error != 0) status = 255;
     return static_cast<uint8_t>(status);
 }
@@ -331,6 +396,7 @@ static bool Connect(uint16_t n) {
         Note("carrier lost");
         return false;
     }
+    Work();
     WriteList(false);
     StartArgs();
     Add(Args, " rz -o3 -ti300 @zmtemp.par");
@@ -401,6 +467,9 @@ void ProgramMain() {
     ArgumentAt(2, text, sizeof text);
     ConclusionName = TextView(text);
     DeleteFile(ConclusionName);
+    IoResult();
+    DeleteFile("REMOTE.TXT");
+    DeleteFile("HYDCLOCK.TXT");
     IoResult();
     ArgumentAt(1, text, sizeof text);
     ReadSession(TextView(text));
