@@ -109,14 +109,29 @@ def _in_image(image, watch):
 
 
 def _check_disk(image):
-    """Mends the FAT file system of the image's partition (at 1 MB)."""
+    """Mends the FAT file system of the image's partition (at 1 MB). False,
+    with the disk left as it is, when the kill tore one DOS operation in two:
+    a file whose clusters two directory entries share, as a move between
+    directories leaves for the instant between its two directory writes."""
     offset = freedos.PARTITION_SECTOR * 512
     data = image.read_bytes()
     partition = image.with_suffix(".PART")
     partition.write_bytes(data[offset:])
-    subprocess.run([FSCK, "-a", "-w", str(partition)], capture_output=True)
-    image.write_bytes(data[:offset] + partition.read_bytes())
-    partition.unlink()
+    try:
+        check = subprocess.run([FSCK, "-n", str(partition)], capture_output=True)
+        if b"share clusters" in check.stdout:
+            return False
+        subprocess.run([FSCK, "-a", "-w", str(partition)], capture_output=True)
+        image.write_bytes(data[:offset] + partition.read_bytes())
+        return True
+    finally:
+        partition.unlink()
+
+
+# A cut that tears one DOS operation (see _check_disk) is not a cut between
+# two of the program's operations, which is what the tests ask about: the
+# run is made again from the same disk, up to this many times.
+TORN_RETRIES = 5
 
 
 def _run_freedos(drive_c, lines, watch, timeout):
@@ -124,24 +139,28 @@ def _run_freedos(drive_c, lines, watch, timeout):
     if reason:
         raise RuntimeError(reason)
     disks, floppy = freedos.layout(drive_c, None)
-    work = pathlib.Path(tempfile.mkdtemp(prefix="freedos-cut-"))
-    try:
-        dos_batch.write_batches(drive_c, lines)
-        names = {letter: freedos.host_names(directory) for letter, directory in disks}
-        boot = freedos.boot_floppy(False)
-        freedos.make_images(work, disks, floppy)
-        args = freedos.qemu_args(work, disks, None, boot)
-        with core_slots.slot():
-            proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.DEVNULL, cwd=work, start_new_session=True)
-            stopped = _watch(proc, _in_image(work / "C.IMG", watch), timeout)
-        for letter, directory in disks:
-            image = work / (letter + ".IMG")
-            if stopped:
-                _check_disk(image)
-            freedos.copy_out(image, directory, names[letter])
-        dos_batch.take_errorlevel(drive_c)
-        return stopped
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+    dos_batch.write_batches(drive_c, lines)
+    names = {letter: freedos.host_names(directory) for letter, directory in disks}
+    boot = freedos.boot_floppy(False)
+    for attempt in range(TORN_RETRIES + 1):
+        work = pathlib.Path(tempfile.mkdtemp(prefix="freedos-cut-"))
+        try:
+            # The host directories are only read until copy_out: each attempt
+            # starts from the same disk.
+            freedos.make_images(work, disks, floppy)
+            args = freedos.qemu_args(work, disks, None, boot)
+            with core_slots.slot():
+                proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL, cwd=work, start_new_session=True)
+                stopped = _watch(proc, _in_image(work / "C.IMG", watch), timeout)
+            images = [(work / (letter + ".IMG"), directory, names[letter]) for letter, directory in disks]
+            if stopped and not all(_check_disk(image) for image, _, _ in images) and attempt < TORN_RETRIES:
+                continue
+            for image, directory, host_names in images:
+                freedos.copy_out(image, directory, host_names)
+            dos_batch.take_errorlevel(drive_c)
+            return stopped
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+    raise AssertionError("unreachable")
 
