@@ -126,9 +126,9 @@ class BadInputCases(bridge_cases.Base):
         trees = []
         for _, log, *_ in cases:
             tree = simple_tree(self)
-            # HydraCom appends to its result log; this run adds nothing.
-            tree.write("XP\\QVX~TEMP.LOG", log)
-            tree.write("XP\\HYDSCEN.TXT", ["exit 0"])
+            # HydraCom writes these bytes as its result log.
+            tree.write("XP\\RESULTS.BIN", log)
+            tree.write("XP\\HYDSCEN.TXT", ["results RESULTS.BIN", "exit 0"])
             trees.append(tree)
         results = self.run_cases(trees, [batch1()])
         for (name, _, zmtemp, xptemp), tree, result in zip(cases, trees, results):
