@@ -48,7 +48,7 @@ static bool IsProgram(TextView name) {
 static bool KeptOutOfCrossPoint(TextView name) {
     static const char* const ours[] = {ZMODEM_LOG_NAME, DEFERRED_LOG_NAME, RESULT_LOG_NAME,
                                        CROSSPOINT_CONFIG_NAME, ACTIVITY_LOG_NAME, SWAP_FILE_NAME,
-                                       HOLD_DIR, HOLD_INDEX_NAME, HOLD_TEMP_NAME};
+                                       HOLD_DIR, HOLD_INDEX_NAME, HOLD_TEMP_NAME, HOLD_COPIES_NAME, HOLD_COUNT_NAME};
     for (const char* own : ours) {
         if (SameName(name, own)) return true;
     }

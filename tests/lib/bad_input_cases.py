@@ -255,6 +255,10 @@ class BadInputCases(bridge_cases.Base):
                 self.assertLog(tree, [f"Path to Quorvix version {session.VERSION}: C:\\XP\\", "Converting parameter file: ",
                                       "Error: no transfer list given",
                                       "Runtime error 002 at ConvertTransferList/open."])
+                # Batch #2 replaces batch #1's zmtemp.log at once, before
+                # anything can end it.
+                if arguments == ["r"]:
+                    before["XP\\ZMTEMP.LOG"] = b""
                 self.assertEqual({k: v for k, v in tree.snapshot().items() if k != "XP\\LOG\\QUORVIX.LOG"},
                                  {k: v for k, v in before.items() if k != "XP\\LOG\\QUORVIX.LOG"})
 
