@@ -105,19 +105,43 @@ bool IsListedRequest(TextView name);
 STARTUP_ONLY void StartBatch(BridgeRecord& bridge);
 // held_offer.cpp, batch #2 only. When QVX~HOLD exists: logs the files set
 // aside in QVX~HOLD\ASIDE, sets aside those offered HoldOffers times, appends
-// the others to quorvix.par and counts the offer in QVX~HOLD.LST. Tolerant:
-// a failure is logged and leaves files unoffered, never lost.
+// the others to quorvix.par and counts the offer in QVX~HOLD.CNT (the hold
+// keeps it). Tolerant: a failure is logged and leaves files unoffered, never lost.
 STARTUP_ONLY void OfferHeldFiles(BridgeRecord& bridge);
+// outgoing_hold.cpp, batch #2 only, after OfferHeldFiles and before anything
+// can end the run: copies each of the mailer's entries of quorvix.par into
+// the hold, listing each in QVX~HOLD.CPY first. Tolerant and silent: what
+// could not be copied is copied again, or reported, when the hold is settled.
+STARTUP_ONLY void SecureOutgoingFiles(BridgeRecord& bridge);
+// outgoing_hold.cpp, at the start of every run, before quorvix.par is
+// written: a QVX~HOLD.CPY left by a batch #2 that ended before its hold was
+// settled (it could not come back from HydraCom, say) is settled now, with
+// the result log that run left, its offers uncounted. Logged; tolerant.
+STARTUP_ONLY void SettleInterruptedHold(BridgeRecord& bridge);
+// result_log.cpp, batch #2, as soon as the batch is known: an empty
+// zmtemp.log replaces batch #1's, so that a run that ends early never hands
+// the mailer batch #1's lines again. Tolerant.
+STARTUP_ONLY void StartZmodemLog(BridgeRecord& bridge);
+// protocol_run.cpp, before HydraCom, which appends to its result log: one
+// left by an earlier run is deleted, and the log says so. Tolerant.
+STARTUP_ONLY void DiscardStaleResultLog();
 // protocol_run.cpp. Batch #1 creates HYDTEMP (tolerant). Runs HydraCom with
 // ProtocolArgs, which creates qvx~temp.log and receives into HYDTEMP; sets
-// ProtocolStatus. HydraCom missing: logged, in batch #2 HoldUnsentFiles,
-// EndRun, exit 13.
+// ProtocolStatus. HydraCom missing: logged, in batch #2 SettleHold (the
+// offers uncounted), EndRun, exit 13.
 void RunProtocol(BridgeRecord& bridge);
 // outgoing_hold.cpp, batch #2 only, before anything is cleaned up. Reads
-// quorvix.par and qvx~temp.log: copies every entry of the mailer's that the
-// result log does not confirm into QVX~HOLD (creating it), deletes every held
-// entry it confirms, and removes an empty QVX~HOLD with its index. Tolerant;
-// a file that cannot be held is logged and sets HoldFailed.
+// quorvix.par, QVX~HOLD.CPY and qvx~temp.log (once): keeps in QVX~HOLD the
+// copy of every entry of the mailer's that the result log does not confirm
+// (copying it now when there is none) and deletes the others' copies; deletes
+// every held entry it confirms; replaces the index by QVX~HOLD.CNT's counts
+// when OffersCount (less this offer otherwise); removes an empty QVX~HOLD
+// with its index. Tolerant; a file that cannot be held is logged and sets
+// HoldFailed.
+void SettleHold(BridgeRecord& bridge, bool offersCount);
+// Removes the hold's numbered subdirectories that are empty (tolerant).
+void RemoveEmptyPlaces();
+// SettleHold, the offers counted when HydraCom ended with 0 (StatusExitCode).
 void HoldUnsentFiles(BridgeRecord& bridge);
 // result_log.cpp. Reads and deletes qvx~temp.log (missing: logged, error 2);
 // creates zmtemp.log. Batch #1 creates xptemp.log with the received files'
@@ -211,6 +235,9 @@ STARTUP_ONLY bool IsProgramDirectory(TextView prefix);
 // its first character is "h" or "H" and its 11th word is Entry, without
 // regard to case.
 bool ConfirmsSent(TextView r, TextView entry);
+// The name a list line gives HydraCom: its first word before any ";",
+// split at blanks, tabs and Ctrl-Z, in upper case.
+Text255 ListEntryName(TextView line);
 // Whether a quorvix.par entry or a result log's name is a held file's
 // (begins with "QVX~HOLD\", without regard to case).
 bool IsHeldEntry(TextView name);

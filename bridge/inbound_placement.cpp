@@ -59,7 +59,8 @@ static bool KeptOutOfCrossPoint(TextView name) {
     static const char* const ours[] = {ZMODEM_LOG_NAME, DEFERRED_LOG_NAME, EARLIER_DEFERRED_LOG_NAME,
                                        RESULT_LOG_NAME, SEND_LIST_NAME, "zmtemp.par" /* the mailer's list */,
                                        CROSSPOINT_CONFIG_NAME, ACTIVITY_LOG_NAME, SWAP_FILE_NAME,
-                                       RECEIVE_DIR, HOLD_DIR, HOLD_INDEX_NAME, HOLD_TEMP_NAME, REQUEST_LIST_NAME};
+                                       RECEIVE_DIR, HOLD_DIR, HOLD_INDEX_NAME, HOLD_TEMP_NAME, HOLD_COPIES_NAME,
+                                       HOLD_COUNT_NAME, REQUEST_LIST_NAME};
     for (const char* own : ours) {
         if (SameName(name, own)) return true;
     }

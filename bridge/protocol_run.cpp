@@ -22,6 +22,13 @@ static void LogRestoredVectors() {
     if (message.length != empty) LogLine(message);
 }
 
+void DiscardStaleResultLog() {
+    // HydraCom appends to its result log: what an earlier run left there
+    // would read as this batch's transfers.
+    DeleteFile(RESULT_LOG_NAME);
+    if (IoResult() == 0) LogLine("Deleted " RESULT_LOG_NAME ", left by an earlier run");
+}
+
 void RunProtocol(BridgeRecord& bridge) {
     // Batch #2 receives into the directory batch #1 made. A failed creation
     // is not ours to report: HydraCom then receives wherever "hydtemp\" leads.
@@ -35,7 +42,7 @@ void RunProtocol(BridgeRecord& bridge) {
         LogLine(message);
         if (!ProtocolSearch.Empty()) LogLine(ProtocolSearch);
         // Nothing went out, and the mailer deletes its mail all the same.
-        if (!bridge.FirstBatch) HoldUnsentFiles(bridge);
+        if (!bridge.FirstBatch) SettleHold(bridge, false);
         bridge.ExitCode = ExitNoProtocol;
         EndRun(bridge);
         ExitProgram(ExitNoProtocol);

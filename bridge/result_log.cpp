@@ -157,6 +157,16 @@ static void FillPlaceholder(const BridgeRecord& bridge, TextView line, Text255& 
     if (filled.length > 254) filled.length = 254;
 }
 
+void StartZmodemLog(BridgeRecord& bridge) {
+    // The mailer erases zmtemp.log only before its send pass, and reads it
+    // after batch #2 however that ended.
+    if (bridge.FirstBatch) return;
+    TextFile zmodem;
+    TextRewrite(zmodem, ZmodemLogName);
+    TextClose(zmodem);
+    IoResult();
+}
+
 void ConvertResultLog(BridgeRecord& bridge) {
     LogLine("Converting log files");
     if (!FileExists(ResultLogName)) LogLine("Error: " RESULT_LOG_NAME " not found");

@@ -26,11 +26,20 @@
 #define RECEIVE_DIR "HYDTEMP"
 #define RECEIVE_DIR_ARGUMENT "hydtemp\\"
 // Outgoing files that HydraCom did not confirm in batch #2 wait in this
-// subdirectory of CrossPoint's to be offered again; those given up on after
-// HoldOffers sessions lie in its subdirectory ASIDE. The index records how
-// often each has been offered; the temporary file is a copy or an index
-// being written.
+// subdirectory of CrossPoint's to be offered again, each under its own name
+// in a numbered subdirectory (QVX~HOLD\1\, QVX~HOLD\2\ ...); those given up
+// on after HoldOffers sessions lie in its subdirectory ASIDE. The index
+// records how often each has been offered; the temporary file is a copy or an
+// index being written.
 #define HOLD_DIR "QVX~HOLD"
 #define HOLD_ASIDE_DIR HOLD_DIR "\\ASIDE"
 #define HOLD_INDEX_NAME "QVX~HOLD.LST"
 #define HOLD_TEMP_NAME "QVX~HOLD.$$$"
+// Batch #2's copies of the mailer's files, made before HydraCom starts: one
+// line a file of quorvix.par's, in its order: the copy, or the DOS error that
+// kept it from being made. Left by a run that never came back, it is settled
+// at the next run's start.
+#define HOLD_COPIES_NAME "QVX~HOLD.CPY"
+// The index with this session's offers counted, kept only when HydraCom
+// ended as a session that could reach every file does.
+#define HOLD_COUNT_NAME "QVX~HOLD.CNT"

@@ -1,7 +1,8 @@
 """What batch #2 costs per received file, as the number of received files
 grows (scripts/bench_session_work.sh, which builds first, describes the
 figures): callgrind instructions on the host build, DOSBox wall time on the
-DOS build. Each figure per file is compared with the baseline in
+DOS build; and a large session on DOSBox and FreeDOS against the goal for
+batch #2's own work after HydraCom. Each figure per file is compared with the baseline in
 scripts/baselines/bench_session_work.json (for the numbers of files measured
 there), and one that got worse is named; the run then ends with 1.
 """
@@ -198,6 +199,85 @@ def report_dos():
     return figures
 
 
+# ---- A large session on both DOS engines: batch #2's own work after HydraCom -------
+
+SCALE_RECEIVED = int(os.environ.get("SCALE_RECEIVED", "2000"))
+SCALE_OUTGOING = int(os.environ.get("SCALE_OUTGOING", "500"))
+SCALE_ENGINES = os.environ.get("SCALE_ENGINES", "dosbox freedos").split()
+# What batch #2 may take after HydraCom, in seconds.
+SCALE_GOALS = {"dosbox": 15, "freedos": 60}
+STAMPED = re.compile(r"^\d\d-\d\d-\d\d (\d\d):(\d\d):(\d\d) (.*)$")
+
+
+def stamped_messages(log):
+    """[(seconds of the day, message)] of an activity log."""
+    entries = []
+    for line in log.decode("latin-1").splitlines():
+        match = STAMPED.match(line)
+        if match:
+            hours, minutes, seconds, message = match.groups()
+            entries.append((int(hours) * 3600 + int(minutes) * 60 + int(seconds), message))
+    return entries
+
+
+def scale_seconds(engine):
+    """{stage: seconds} of a batch #2 that receives SCALE_RECEIVED files and
+    sends SCALE_OUTGOING, on Engine, from the activity log's stamps: from the
+    batch's start to HydraCom's (the mailer's files copied into the hold),
+    the hold after HydraCom, the placement and the conversion. The link
+    drops during the last outgoing file, so that the hold's entry for it
+    marks where the hold ends."""
+    os.environ["QUORVIX_DOS_ENGINE"] = engine
+    tree = session.lay_out("dos")
+    try:
+        for directory in ("XP\\LOG", "XP\\MAIL", "XP\\FILES", "XP\\OUT"):
+            tree.mkdir(directory)
+        tree.write("XP\\FIXT\\DATA.BIN", PAYLOAD)
+        outgoing = [f"C:\\XP\\OUT\\{i:08X}.PKT" for i in range(SCALE_OUTGOING)]
+        for path in outgoing:
+            tree.write(path[3:], PAYLOAD)
+        tree.write("XP\\BATCH1.LST", outgoing)
+        tree.write("XP\\BATCH2.LST", INBOUND)
+        tree.write("XP\\HYDSCEN.TXT", [f"2:drop {SCALE_OUTGOING}", "2:send"] +
+                   [f"2:recv FIXT\\DATA.BIN {name}" for name in received_names(SCALE_RECEIVED)])
+        results = session.Mailer("dos").run(tree, [session.batch1(), session.batch2()], timeout=7200)
+        if [r.exit_code for r in results] != [0, 1]:
+            raise CannotMeasure(f"{engine}: the large session ended with {[r.exit_code for r in results]}")
+        check_placed(tree, SCALE_RECEIVED, f"{engine}: the large session")
+        entries = stamped_messages(tree.read("XP\\LOG\\QUORVIX.LOG"))
+        second = [i for i, (_, m) in enumerate(entries) if m == "Starting mailer session batch #2"][-1]
+        batch2 = entries[second - 2:]
+
+        def at(prefix):
+            return next(t for t, m in batch2 if m.startswith(prefix))
+        held = at("Held for the next session: ")
+        times = {
+            "before HydraCom": at("Executing: ") - batch2[0][0],
+            "hold": held - at("Errorlevel: "),
+            "placement": at("Converting log files") - held,
+            "conversion": at("Quorvix ") - at("Converting log files"),
+        }
+        return {stage: seconds % 86400 for stage, seconds in times.items()}
+    finally:
+        shutil.rmtree(tree.root, ignore_errors=True)
+        os.environ["QUORVIX_DOS_ENGINE"] = "dosbox"
+
+
+def report_scale():
+    figures = {}
+    for engine in SCALE_ENGINES:
+        times = scale_seconds(engine)
+        after = times["hold"] + times["placement"] + times["conversion"]
+        goal = SCALE_GOALS[engine]
+        print(f"{engine}, batch #2 with {SCALE_RECEIVED} received and {SCALE_OUTGOING} outgoing files "
+              f"(seconds, to the log's second):")
+        print(f"  before HydraCom {times['before HydraCom']}; after it {after} (goal at most {goal}): "
+              f"hold {times['hold']}, placement {times['placement']}, conversion {times['conversion']}"
+              + ("" if after <= goal else "  -- over the goal"))
+        figures[f"{engine}, after HydraCom, {SCALE_RECEIVED}/{SCALE_OUTGOING} files"] = (after, "s", 0.33)
+    return figures
+
+
 def main():
     worse = []
     try:
@@ -205,6 +285,8 @@ def main():
             worse += baseline.compare("bench_session_work", "host", report_host())
         if DOS_COUNTS:
             worse += baseline.compare("bench_session_work", "dosbox", report_dos())
+        if SCALE_ENGINES:
+            worse += baseline.compare("bench_session_work", "scale", report_scale())
     except (CannotMeasure, subprocess.TimeoutExpired) as problem:
         sys.exit(f"cannot measure: {problem}")
     return 1 if worse else 0

@@ -15,6 +15,12 @@
 #     the whole batch and for the stand-in alone (started straight from the
 #     DOSBox shell in a copy of the same tree), so that the difference is what
 #     the bridge costs. Each time is the shortest of three runs.
+#   A large session, 2000 files received and 500 sent in batch #2, on DOSBox
+#     and on FreeDOS: the seconds batch #2 works after HydraCom (the hold, the
+#     placement, the conversion, from the activity log's stamps) against the
+#     goal (15 s on DOSBox, 60 s on FreeDOS), and the seconds from its start
+#     to HydraCom's. SCALE_RECEIVED, SCALE_OUTGOING and SCALE_ENGINES (empty:
+#     none) choose others.
 #
 # The aim is a flat figure per file: work linear in the number of files. A
 # benchmark, not a test: it prints the figures and fails only when it cannot
@@ -25,6 +31,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUORVIX_BUILD:-$root/build}
 export HOST_COUNTS=${HOST_COUNTS-10 100 1000 5000}
 export DOS_COUNTS=${DOS_COUNTS-1000 2000}
+export SCALE_ENGINES=${SCALE_ENGINES-dosbox freedos}
 
 command -v valgrind >/dev/null || { echo "valgrind is needed (Debian package valgrind)" >&2; exit 1; }
 if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -33,7 +40,7 @@ fi
 output=$(mktemp)
 trap 'rm -f "$output"' EXIT
 targets="quorvix hydracom-standin"
-[ -n "${DOS_COUNTS// }" ] && targets="$targets quorvix_dos hydstand_dos"
+[ -n "${DOS_COUNTS// }${SCALE_ENGINES// }" ] && targets="$targets quorvix_dos hydstand_dos"
 # shellcheck disable=SC2086
 cmake --build "$build" --target $targets >"$output" 2>&1 || { cat "$output"; exit 1; }
 

@@ -1,6 +1,6 @@
 """The bridge on DOS: outgoing files that batch #2 did not get through wait in
-the hold (cases in tests/lib/hold_cases.py), and a hold on a FAT disk that is
-full."""
+the hold (cases in tests/lib/hold_cases.py), a batch #2 whose memory cannot
+come back after HydraCom, and a hold on a FAT disk that is full."""
 
 import pathlib
 import shutil
@@ -12,6 +12,8 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "lib"))
 import fat_image  # noqa: E402
 import hold_cases  # noqa: E402
 import session  # noqa: E402
+from hold_cases import OUTGOING, name_of, result_line  # noqa: E402
+from parallel import run_all  # noqa: E402
 from session import batch1, batch2  # noqa: E402
 
 
@@ -21,6 +23,61 @@ class DosHold(hold_cases.HoldCases, unittest.TestCase):
     def run_batches(self, tree, batches, **options):
         # Up to seven sessions in one DOS run.
         return super().run_batches(tree, batches, timeout=600, **options)
+
+    def test_a_held_copy_keeps_the_originals_date_and_time(self):
+        # DOSBox takes the date and time of a file on a mounted host
+        # directory from the host, and keeps none that a program sets.
+        if session.system(self.form) == "dosbox":
+            self.skipTest("DOSBox keeps no file date set by a program on a mounted directory")
+        super().test_a_held_copy_keeps_the_originals_date_and_time()
+
+    def test_a_batch2_that_cannot_come_back_loses_nothing(self):
+        """Batch #2's memory comes back damaged (98) or finds no room (97)
+        after HydraCom sent the first of two files. The mailer deletes both
+        and reads zmtemp.log, which holds nothing of batch #1's. The next run
+        settles the hold with the result log that was left: the second file
+        waits, the first is not sent again."""
+        first, second = OUTGOING[0], OUTGOING[2]
+        shell_survives = session.system(self.form) == "dosbox"
+        cases = [
+            # how batch #2 ends, XMS driver, its exit code
+            ("2:damage QVX~SWAP.$$$", False, 98),
+            ("2:xms damage", True, 98),
+            ("2:hog\r\n2:signal 3", False, 97),
+        ]
+        trees = []
+        for harm, xms, _ in cases:
+            tree = self.hold_tree()
+            for path, name in (first, second):
+                tree.copy_fixture(path, name)
+            tree.write("XP\\BATCH1.LST", [first[0], second[0]])
+            tree.write("XP\\HYDSCEN.TXT", ["1:line " + result_line("BATCH1.REQ", "X"), "2:line " + result_line(first[0])]
+                       + harm.split("\r\n"))
+            self.assertExitCodes(self.run_batches(tree, [batch1()], xms=xms), [0])
+            trees.append(tree)
+        # Where the shell cannot go on after 97, the run waits for its timeout.
+        runs = run_all([lambda tree=tree, xms=xms, code=code: self.mailer.run(
+            tree, [batch2()], xms=xms, timeout=120 if shell_survives or code == 98 else 12)
+            for tree, (_, xms, code) in zip(trees, cases)])
+        for tree, (harm, xms, code), results in zip(trees, cases, runs):
+            with self.subTest(harm=harm):
+                if shell_survives or code == 98:
+                    self.assertExitCodes(results, [code])
+                else:
+                    self.assertIn(results[0].exit_code, (None, code))
+                self.assertEqual(tree.read("XP\\ZMTEMP.LOG"), b"", "batch #1's lines are gone")
+                for path, _ in (first, second):
+                    tree.path(path).unlink()
+                tree.write("XP\\HYDSCEN.TXT", ["2:send"])
+                self.assertExitCodes(self.run_batches(tree, [batch1("EMPTY.LST"), batch2()]), [0, 0])
+                log = self.hold_log(tree)[-1]
+                held = f"QVX~HOLD\\1\\{name_of(second[0])}"
+                self.assertEqual(log, ["Settling the hold of an unfinished batch #2",
+                                       f"Held for the next session: {second[0]} as {held}",
+                                       f"Offered again (1 of {hold_cases.HOLD_OFFERS}): {held}",
+                                       f"Delivered, deleted from the hold: {held}"])
+                self.assertFalse(tree.exists(hold_cases.HOLD))
+                self.assertFalse(tree.exists("XP\\QVX~TEMP.LOG"))
 
     @unittest.skipUnless(fat_image.have_tools(), "mtools or dosfstools missing")
     def test_a_file_that_cannot_be_held(self):

@@ -34,7 +34,7 @@ class HostHold(hold_cases.HoldCases, unittest.TestCase):
         self.assertEqual(self.held(tree), {"00000002.MO0": fixture("OUTMAIL.BIN")})
         self.assertFalse(tree.exists("XP\\QVX~HOLD.$$$"))
         self.assertEqual(self.hold_log(tree), [[
-            "Held for the next session: C:\\XP\\OUT\\00000002.MO0 as QVX~HOLD\\00000002.MO0",
+            "Held for the next session: C:\\XP\\OUT\\00000002.MO0 as QVX~HOLD\\1\\00000002.MO0",
             "Error: neither sent nor held: C:\\XP\\OUT\\BUNDLE.ZIP (error 39)",
         ]])
 

@@ -126,9 +126,9 @@ class BadInputCases(bridge_cases.Base):
         trees = []
         for _, log, *_ in cases:
             tree = simple_tree(self)
-            # HydraCom appends to its result log; this run adds nothing.
-            tree.write("XP\\QVX~TEMP.LOG", log)
-            tree.write("XP\\HYDSCEN.TXT", ["exit 0"])
+            # HydraCom writes these bytes as its result log.
+            tree.write("XP\\RESULTS.BIN", log)
+            tree.write("XP\\HYDSCEN.TXT", ["results RESULTS.BIN", "exit 0"])
             trees.append(tree)
         results = self.run_cases(trees, [batch1()])
         for (name, _, zmtemp, xptemp), tree, result in zip(cases, trees, results):
@@ -255,6 +255,10 @@ class BadInputCases(bridge_cases.Base):
                 self.assertLog(tree, [f"Path to Quorvix version {session.VERSION}: C:\\XP\\", "Converting parameter file: ",
                                       "Error: no transfer list given",
                                       "Runtime error 002 at ConvertTransferList/open."])
+                # Batch #2 replaces batch #1's zmtemp.log at once, before
+                # anything can end it.
+                if arguments == ["r"]:
+                    before["XP\\ZMTEMP.LOG"] = b""
                 self.assertEqual({k: v for k, v in tree.snapshot().items() if k != "XP\\LOG\\QUORVIX.LOG"},
                                  {k: v for k, v in before.items() if k != "XP\\LOG\\QUORVIX.LOG"})
 

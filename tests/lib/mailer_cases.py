@@ -275,7 +275,7 @@ class MailerSessionCases:
         for path in outgoing:
             self.assertIn("outgoing sent " + path, conclusion)
             self.assertIsNone(tree.read(path[3:]), "CrossPoint deletes what it counts as sent")
-        self.assertEqual(tree.listing("XP\\QVX~HOLD"), {
+        self.assertEqual(tree.listing("XP\\QVX~HOLD\\1"), {
             "00000004.PKT": (session.FIXTURES / "PKT2.BIN").read_bytes(),
             "NEWS.ZIP": (session.FIXTURES / "NOTES.BIN").read_bytes()})
         consoles = [console]
@@ -284,7 +284,7 @@ class MailerSessionCases:
         code, console = run_mailer(self.form, tree)
         self.assertEqual(code, 0, console)
         consoles.append(console)
-        self.assertEqual(tree.listing("XP\\QVX~HOLD"), {}, "the hold is empty")
+        self.assertIsNone(tree.listing("XP\\QVX~HOLD"), "the hold is gone")
         # What the remote got over both sessions: each file once.
         sent = [line.split()[1].split("\\")[-1] for c in consoles for line in c.splitlines()
                 if line.startswith("Sent ")]
@@ -310,7 +310,8 @@ class MailerSessionCases:
             with self.subTest(case=case.name):
                 self.assertEqual(session.text_lines(tree.read("XP\\RESULT.TXT") or b""), case.conclusion, console)
                 self.assertEqual(code, 0, console)
-                self.assertEqual(tree.listing("XP\\QVX~HOLD") or {}, hold)
+                # A held file keeps its name in a place of its own in the hold.
+                self.assertEqual(tree.listing("XP\\QVX~HOLD\\1") or {}, hold)
                 clock = [line.split() for line in session.text_lines(tree.read("XP\\HYDCLOCK.TXT") or b"")]
                 self.assertEqual([line[:-1] for line in clock], [
                     ["mailer", "send", "start"], ["hydracom", "start"], ["hydracom", "end"], ["mailer", "send", "end"],

@@ -89,6 +89,7 @@
 //                no line for it, nothing more is sent, status 1.
 //    noport      HydraCom's runtime error (no COM port): ends at once with 2.
 //    line TEXT   appends TEXT to the result log as it stands.
+//    results FILE appends the bytes of FILE to the result log as they are.
 //    exit N      the exit status (0 unless given or set by "drop").
 //    signal N    ends abnormally instead of exiting (standin_end.h): on the
 //                host by signal N, on DOS resident with exit code N.
@@ -626,6 +627,25 @@ static void HarmFile(TextView fileName, bool cut) {
     DosClose(handle);
 }
 
+// The bytes of FileName at the end of the result log.
+static void AppendResults(TextView fileName) {
+    uint16_t from, to;
+    if (ResultLog.Empty() || DosOpen(ToCText(fileName).chars, OpenRead, from) != 0) {
+        Say("Cannot open ", fileName);
+        return;
+    }
+    if (DosOpen(ToCText(ResultLog).chars, OpenReadWrite, to) != 0 && DosCreate(ToCText(ResultLog).chars, to) != 0) {
+        DosClose(from);
+        return;
+    }
+    uint32_t end;
+    DosSeek(to, 0, SeekFromEnd, end);
+    uint16_t got, done;
+    while (DosRead(from, CopyBuffer, sizeof CopyBuffer, got) == 0 && got > 0) DosWrite(to, CopyBuffer, got, done);
+    DosClose(from);
+    DosClose(to);
+}
+
 // ---- Scenario ----------------------------------------------------------------
 
 static void RunCommand(TextView line) {
@@ -651,6 +671,8 @@ static void RunCommand(TextView line) {
         ExitProgram(2);
     } else if (command == "LINE") {
         if (!ResultLog.Empty()) AppendLineTo(ResultLog, Rest);
+    } else if (command == "RESULTS") {
+        AppendResults(Words[1]);
     } else if (command == "EXIT") {
         ExitStatus = static_cast<uint16_t>(TextToLong(Words[1]));
     } else if (command == "SIGNAL") {
