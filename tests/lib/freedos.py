@@ -83,10 +83,9 @@ BOOTED_COM = bytes([0xB0, ord("B"), 0xE6, 0xE9, 0xCD, 0x20])
 #     BX=FFFFh), a rotating sum of the interrupt vectors, one of the current
 #     directory structures (AH=52h: LASTDRIVE entries of 58h bytes from
 #     the pointer at 16h, each its path up to the NUL and its flags at 43h;
-#     a SUBST changes them), the largest free and the
-#     total free extended memory in KB (XMS function 08h; 0 without XMS),
-#     then the shell's environment (parent PSP:2Ch) up to and with its
-#     double NUL, then "]"
+#     a SUBST changes them), the largest free and the total free extended
+#     memory in KB (XMS function 08h; 0 without XMS), then the shell's
+#     environment (parent PSP:2Ch) up to and with its double NUL, then "]"
 #   xor ax,ax; int 16h                  wait for a key: the host sends one
 #                                       when the next run's disks are in place
 #   mov ax,4C00h; int 21h
@@ -390,6 +389,7 @@ class Boot:
         self.baseline = None
         self.restore = []
         self.monitor = None
+        self.watcher = None
 
     def images(self, disks):
         for letter, directory in disks:
@@ -401,12 +401,13 @@ class Boot:
         (self.work / "booted.txt").unlink(missing_ok=True)
         monitor = self.work / "monitor"
         args = qemu_args(self.work, disks, None, boot_floppy(xms, version, reused=True), monitor)
-        # QEMU ends with this process: the shell kills it when our end of
-        # its standard input closes, however the process ends.
-        self.proc = subprocess.Popen(
-            ["sh", "-c", '"$@" </dev/null >qemu.out 2>qemu.err & q=$!; read _; kill $q; wait', "sh"]
-            + args, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            cwd=self.work)
+        with open(self.work / "qemu.out", "wb") as out, open(self.work / "qemu.err", "wb") as err:
+            self.proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                         cwd=self.work)
+        # QEMU ends with this process however it ends: the watcher kills it
+        # when our end of its standard input closes.
+        self.watcher = subprocess.Popen(["sh", "-c", 'read _; kill "$1" 2>/dev/null', "sh",
+                                         str(self.proc.pid)], stdin=subprocess.PIPE)
         record = self.next_record(BOOT_LIMIT)
         if record is None:
             return False
@@ -465,8 +466,13 @@ class Boot:
         if self.monitor is not None:
             self.monitor.close()
             self.monitor = None
-        if self.proc is not None and self.proc.stdin is not None and not self.proc.stdin.closed:
-            self.proc.stdin.close()
+        # The watcher first: until we reap QEMU its number is not reused.
+        if self.watcher is not None:
+            self.watcher.stdin.close()
+            self.watcher.wait()
+            self.watcher = None
+        if self.proc is not None:
+            self.proc.kill()
             self.proc.wait()
 
     def close(self):
