@@ -15,6 +15,9 @@
 # (tests/lib/core_slots.py). On a machine shared with others, or to see what
 # two cores take: `taskset -c 0,1 bash scripts/test.sh`.
 # FUZZ_SECONDS (default 15) sets the time per fuzz target.
+# The last line counts the tests that CTest skipped, by label, and says why
+# (the FreeDOS tests without a boot image, say): a run that passed with a
+# leg missing must not read as a whole one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${1:-$(nproc)}
@@ -51,8 +54,12 @@ stage "Fuzzing"
 bash "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-15}"
 
 stage "All tests"
-ctest --test-dir "$root/build" -j "$jobs" --output-on-failure --timeout 600
+status=0
+ctest --test-dir "$root/build" -j "$jobs" --output-on-failure --timeout 600 \
+  --output-junit "$root/build/Testing/results.xml" || status=$?
 
 stage ""
 printf '== All stages took %d min %d s with %d jobs\n' $(((SECONDS - started) / 60)) \
   $(((SECONDS - started) % 60)) "$jobs"
+python3 "$root/scripts/skipped_tests.py" "$root/build" "$root/build/Testing/results.xml"
+exit "$status"

@@ -3,6 +3,7 @@
 it writes to a file, the Result a run gives back, and the readers of what it
 leaves (names DOS created in upper case, a screen dump)."""
 
+import os
 import pathlib
 
 ERRORLEVEL_FILE = "_ERRLVL.TXT"
@@ -13,13 +14,18 @@ RUN_BATCH = "_RUN.BAT"
 
 def errorlevel_lines(target=ERRORLEVEL_FILE, label=None):
     """Batch lines that write the current errorlevel (0-255, in decimal) to
-    Target. They work digit by digit with "if errorlevel" (true at or above
-    the number) and three environment variables that they remove again, so
-    that the environment the next program gets stays as it was; a chain of
-    256 tests costs FreeDOS's shell more than a second. The tests of 256 and
-    above that the hundreds 2 and the tens 25 would make are left out.
-    (Label is no longer used: the lines have no labels.)"""
+    Target. FreeDOS's shell knows %ERRORLEVEL%: there one line does it (the
+    lines below cost it a fifth of a second each time). DOSBox's shell, like
+    MS-DOS's, does not: the lines work digit by digit with "if errorlevel"
+    (true at or above the number) and three environment variables that they
+    remove again, so that the environment the next program gets stays as it
+    was. The tests of 256 and above that the hundreds 2 and the tens 25
+    would make are left out. (Label is no longer used: the lines have no
+    labels.)"""
     del label
+    # The variable that dos_engine.py reads; this module imports no engine.
+    if os.environ.get("QUORVIX_DOS_ENGINE") == "freedos":
+        return [f"echo %ERRORLEVEL%>{target}"]
     lines = ["if errorlevel 100 set _QH=1", "if errorlevel 200 set _QH=2",
              "set _QT=%_QH%0", 'if "%_QH%"=="" set _QT=']
     for digit in range(1, 10):
@@ -39,15 +45,17 @@ def write_dos_text(path, lines):
     pathlib.Path(path).write_bytes(data.encode("cp437"))
 
 
-def write_batches(drive_c, lines, run_ends_with=()):
+def write_batches(drive_c, lines, run_ends_with=(), run_starts_with=()):
     """Writes _TEST.BAT (the Lines, then the errorlevel into C:\\_ERRLVL.TXT:
-    the lines may change directory) and _RUN.BAT, which calls it and then
-    runs the lines Run_ends_with, into Drive_c."""
+    the lines may change directory) and _RUN.BAT, which runs the lines
+    Run_starts_with, calls it and then runs the lines Run_ends_with, into
+    Drive_c."""
     drive_c = pathlib.Path(drive_c)
     (drive_c / ERRORLEVEL_FILE).unlink(missing_ok=True)
     write_dos_text(drive_c / TEST_BATCH,
                    ["@echo off"] + list(lines) + errorlevel_lines("C:\\" + ERRORLEVEL_FILE))
-    write_dos_text(drive_c / RUN_BATCH, ["@echo off", "call " + TEST_BATCH] + list(run_ends_with))
+    write_dos_text(drive_c / RUN_BATCH, ["@echo off"] + list(run_starts_with) + ["call " + TEST_BATCH]
+                   + list(run_ends_with))
 
 
 def remove_batches(drive_c):

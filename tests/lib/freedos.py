@@ -17,12 +17,19 @@ made once a process and shared read-only by its runs.
 
 Every run has its own directory with its own disk images, so runs can go on
 in parallel, one a core (core_slots.py).
+
+A boot costs most of a short run, so a run without a floppy does not boot
+afresh: it takes a FreeDOS that an earlier run of this process booted with
+the same CONFIG.SYS and the same hard disks, and that waits between runs
+(see Boot). Only a run that could leave a trace the next one would meet
+costs the next one a boot.
 """
 
 import atexit
 import os
 import pathlib
 import shutil
+import socket
 import subprocess
 import tempfile
 import threading
@@ -61,6 +68,34 @@ EXIT_CODE = 0x10
 EXIT_STATUS = EXIT_CODE * 2 + 1
 EXIT_COM = bytes([0xB0, EXIT_CODE, 0xE6, 0xF4, 0xCD, 0x20])
 BOOTED_COM = bytes([0xB0, ord("B"), 0xE6, 0xE9, 0xCD, 0x20])
+
+# _RESET.COM ends each run of a reused boot and waits before the next:
+#   mov sp,400h; mov ah,4Ah; mov bx,40h; int 21h
+#                                       keep 1 KB, so that the free memory
+#                                       is the shell's, not ours
+#   mov ah,0Dh; int 21h                 write every buffer to its disk
+#   for DL = 3 (C:) to 6 (F:): mov ah,32h; int 21h; if AL = 0:
+#     mov byte [bx+18h],0FFh            the drive's DPB "not yet accessed":
+#                                       the next access reads the disk anew
+#   read keys while INT 16h AH=01h has one: the key awaited below must be
+#                                       the host's
+#   out E9h: "[", then five words: the largest free block (AH=48h with
+#     BX=FFFFh), a rotating sum of the interrupt vectors, one of the current
+#     directory structures (AH=52h: LASTDRIVE entries of 58h bytes from
+#     the pointer at 16h, each its path up to the NUL and its flags at 43h;
+#     a SUBST changes them), the largest free and the total free extended
+#     memory in KB (XMS function 08h; 0 without XMS), then the shell's
+#     environment (parent PSP:2Ch) up to and with its double NUL, then "]"
+#   xor ax,ax; int 16h                  wait for a key: the host sends one
+#                                       when the next run's disks are in place
+#   mov ax,4C00h; int 21h
+RESET_COM = bytes.fromhex(
+    "bc0004b44abb4000cd21b40dcd21b203521eb432cd2184c07504c64718ff1f5afec280fa0772e9b401cd"
+    "16740631c0cd16ebf4b05be6e9b448bbffffcd2189d8e89e001e31f68ede31d2b90002add1c201c2e2f9"
+    "1f89d0e8870006b452cd2130ed268a4f2126c4771631d256268a044630e4d1c201c284c075f25e260354"
+    "4383c658e2e70789d0e85700b80043cd2f3c80751cb81043cd2f891e80008c068200b40830dbff1e8000"
+    "e8360089d0eb0531c0e82d00e82a008e061600268e062c0031f6268a04e6e94684c075f626803c0075f0"
+    "e6e9b05de6e931c0cd16b8004ccd21e6e986c4e6e9c3")
 
 # Seconds a boot may take before the run is tried once more; a boot takes
 # about 1 s, more when many instances run at once.
@@ -104,11 +139,18 @@ def config_sys(xms, version=None):
 
 # _RUN.BAT calls the test's lines as under DOSBox, so that C:\ holds the same files.
 AUTOEXEC = ["@echo off", "B:\\_BOOTED.COM", "C:", "cd \\", "call _RUN.BAT", "B:\\_EXIT.COM"]
+# A reused boot runs one _RUN.BAT after the other, each from C:\ with the
+# other hard disks at their roots too (the next run's disks have other
+# directories) and a clear screen, as DOSBox starts one.
+AUTOEXEC_REUSED = (["@echo off", "B:\\_BOOTED.COM", ":next", "C:", "cd \\"] +
+                   [f"if exist {letter}:\\NUL cd {letter}:\\" for letter in "DEF"] +
+                   ["B:\\_RESET.COM", "cls", "call _RUN.BAT", "goto next"])
 
 
-def make_boot_floppy(path, xms, version=None):
+def make_boot_floppy(path, xms, version=None, reused=False):
     """A copy of the FreeDOS floppy that boots from drive B: with our
-    CONFIG.SYS and AUTOEXEC.BAT."""
+    CONFIG.SYS and AUTOEXEC.BAT: one run, or when Reused one run after
+    another (AUTOEXEC_REUSED)."""
     shutil.copyfile(boot_image(), path)
     os.chmod(path, 0o644)
     with open(path, "r+b") as floppy:
@@ -117,8 +159,9 @@ def make_boot_floppy(path, xms, version=None):
     files = path.parent / "bootfiles"
     files.mkdir()
     dos_batch.write_dos_text(files / "CONFIG.SYS", config_sys(xms, version))
-    dos_batch.write_dos_text(files / "AUTOEXEC.BAT", AUTOEXEC)
+    dos_batch.write_dos_text(files / "AUTOEXEC.BAT", AUTOEXEC_REUSED if reused else AUTOEXEC)
     (files / "_EXIT.COM").write_bytes(EXIT_COM)
+    (files / "_RESET.COM").write_bytes(RESET_COM)
     (files / "_BOOTED.COM").write_bytes(BOOTED_COM)
     mtools("mcopy", "-o", "-i", str(path), *[str(p) for p in sorted(files.iterdir())], "::")
     shutil.rmtree(files)
@@ -129,18 +172,18 @@ _floppies_lock = threading.Lock()
 _floppy_directory = None
 
 
-def boot_floppy(xms, version=None):
-    """The boot floppy of this process for (Xms, Version), made on first
-    use; QEMU opens it read-only, so that all runs share it."""
+def boot_floppy(xms, version=None, reused=False):
+    """The boot floppy of this process for (Xms, Version, Reused), made on
+    first use; QEMU opens it read-only, so that all runs share it."""
     global _floppy_directory
     with _floppies_lock:
-        key = (bool(xms), version)
+        key = (bool(xms), version, bool(reused))
         if key not in _floppies:
             if _floppy_directory is None:
                 _floppy_directory = pathlib.Path(tempfile.mkdtemp(prefix="freedos-boot-"))
                 atexit.register(shutil.rmtree, _floppy_directory, True)
             path = _floppy_directory / f"BOOT{len(_floppies)}.IMG"
-            make_boot_floppy(path, xms, version)
+            make_boot_floppy(path, xms, version, reused)
             _floppies[key] = path
         return _floppies[key]
 
@@ -239,9 +282,10 @@ def layout(drive_c, drives):
     return disks, floppy
 
 
-def qemu_args(work, disks, floppy_path, boot_path):
+def qemu_args(work, disks, floppy_path, boot_path, monitor=None):
     """QEMU's command line: Floppy_path (None: no floppy in A:), the boot
-    floppy Boot_path in B: and the hard disks of Disks from Work."""
+    floppy Boot_path in B: and the hard disks of Disks from Work; Monitor,
+    a socket path, where QEMU's monitor listens."""
     # The clock runs in local time, as DOSBox's does. An ISA machine: DOS
     # needs no PCI, and its BIOS starts a fifth of a second sooner.
     args = [QEMU, "-machine", "isapc", "-display", "none", "-m", "16", "-no-reboot", "-boot", "c",
@@ -254,7 +298,8 @@ def qemu_args(work, disks, floppy_path, boot_path):
     args += ["-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
              "-chardev", f"file,id=booted,path={work / 'booted.txt'}",
              "-device", "isa-debugcon,iobase=0xe9,chardev=booted",
-             "-monitor", "none", "-serial", "none", "-parallel", "none"]
+             "-monitor", f"unix:{monitor},server=on,wait=off" if monitor else "none",
+             "-serial", "none", "-parallel", "none"]
     return args
 
 
@@ -294,6 +339,220 @@ def make_images(work, disks, floppy):
     return work / "A.IMG" if floppy is not None else None
 
 
+class State:
+    """What _RESET.COM reports of a boot between runs: the memory, vectors,
+    drives and extended memory that a run could leave changed, and the
+    shell's environment as (name, value) pairs."""
+
+    MACHINE = 10  # bytes before the environment
+
+    def __init__(self, record):
+        self.machine = record[:self.MACHINE]
+        self.environment = []
+        for entry in record[self.MACHINE:].split(b"\0"):
+            if entry:
+                name, _, value = entry.decode("latin-1").partition("=")
+                self.environment.append((name, value))
+
+
+def environment_lines(now, wanted):
+    """SET lines that make the environment Now hold the pairs Wanted again;
+    None when a value cannot be given on a SET line."""
+    lines = []
+    before = dict(wanted)
+    for name, _ in now:
+        if name not in before:
+            lines.append(f"set {name}=")
+    current = dict(now)
+    for name, value in wanted:
+        if current.get(name) != value:
+            if any(c in value for c in '%<>|"') or not value.isprintable():
+                return None
+            lines.append(f"set {name}={value}")
+    return lines
+
+
+class Boot:
+    """A FreeDOS booted with AUTOEXEC_REUSED that runs one _RUN.BAT after
+    another on the same images in its own directory: between two runs it
+    waits in _RESET.COM, the host makes the images anew in place and sends a
+    key. It is used again only while _RESET.COM finds the memory, vectors
+    and extended memory as after the boot (a resident end, a hook, a lost
+    XMS block would meet the next run); the environment a run changed is
+    set back by the next run's first lines."""
+
+    def __init__(self, key):
+        self.key = key
+        self.work = pathlib.Path(tempfile.mkdtemp(prefix="freedos-"))
+        self.proc = None
+        self.read = 0
+        self.baseline = None
+        self.restore = []
+        self.monitor = None
+        self.watcher = None
+
+    def images(self, disks):
+        for letter, directory in disks:
+            make_disk(self.work / (letter + ".IMG"), directory)
+
+    def start(self, disks):
+        """Boots on the images made for Disks; False when the boot stalled."""
+        xms, version, _ = self.key
+        (self.work / "booted.txt").unlink(missing_ok=True)
+        monitor = self.work / "monitor"
+        args = qemu_args(self.work, disks, None, boot_floppy(xms, version, reused=True), monitor)
+        with open(self.work / "qemu.out", "wb") as out, open(self.work / "qemu.err", "wb") as err:
+            self.proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                         cwd=self.work)
+        # QEMU ends with this process however it ends: the watcher kills it
+        # when our end of its standard input closes.
+        self.watcher = subprocess.Popen(["sh", "-c", 'read _; kill "$1" 2>/dev/null', "sh",
+                                         str(self.proc.pid)], stdin=subprocess.PIPE)
+        record = self.next_record(BOOT_LIMIT)
+        if record is None:
+            return False
+        self.baseline = State(record)
+        # QEMU takes a command only from a connection it has greeted.
+        self.monitor = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.monitor.connect(str(monitor))
+        self.monitor.settimeout(BOOT_LIMIT)
+        greeting = b""
+        while b"(qemu)" not in greeting:
+            greeting += self.monitor.recv(4096)
+        return True
+
+    def next_record(self, timeout):
+        """The next report of _RESET.COM, waiting at most Timeout seconds;
+        None when none came (the run hung, or QEMU ended)."""
+        path = self.work / "booted.txt"
+        limit = time.monotonic() + timeout
+        while time.monotonic() < limit:
+            data = path.read_bytes() if path.is_file() else b""
+            begin = data.find(b"[", self.read)
+            environment = begin + 1 + State.MACHINE
+            if begin >= 0 and len(data) >= environment:
+                end = data.find(b"\0\0", environment)
+                if end >= 0 and data[end + 2:end + 3] == b"]":
+                    self.read = end + 3
+                    return data[begin + 1:end + 2]
+            if self.proc.poll() is not None:
+                return None
+            time.sleep(0.01)
+        return None
+
+    def go_on(self):
+        """Lets the waiting _RESET.COM end: the next run starts."""
+        self.monitor.sendall(b"sendkey ret\n")
+        answer = b""
+        while answer.count(b"(qemu)") == 0:
+            answer += self.monitor.recv(4096)
+
+    def after_run(self, record):
+        """Whether this boot may take the next run after a run that ended
+        with Record."""
+        state = State(record)
+        if state.machine != self.baseline.machine:
+            return False
+        self.restore = environment_lines(state.environment, self.baseline.environment)
+        return self.restore is not None
+
+    def output(self):
+        """(standard output, standard error) of QEMU so far."""
+        return tuple((self.work / name).read_bytes() if (self.work / name).is_file() else b""
+                     for name in ("qemu.out", "qemu.err"))
+
+    def stop(self):
+        """Ends QEMU; the images stay."""
+        if self.monitor is not None:
+            self.monitor.close()
+            self.monitor = None
+        # The watcher first: until we reap QEMU its number is not reused.
+        if self.watcher is not None:
+            self.watcher.stdin.close()
+            self.watcher.wait()
+            self.watcher = None
+        if self.proc is not None:
+            self.proc.kill()
+            self.proc.wait()
+
+    def close(self):
+        self.stop()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
+_idle_boots = []
+_idle_lock = threading.Lock()
+
+
+def take_boot(key):
+    with _idle_lock:
+        for boot in _idle_boots:
+            if boot.key == key:
+                _idle_boots.remove(boot)
+                return boot
+    return None
+
+
+def keep_boot(boot):
+    with _idle_lock:
+        _idle_boots.append(boot)
+        # Not more idle boots than runs at once: each holds a QEMU's memory.
+        surplus = _idle_boots[:-2 * core_slots.count()]
+        del _idle_boots[:len(surplus)]
+    for old in surplus:
+        old.close()
+
+
+@atexit.register
+def close_idle_boots():
+    with _idle_lock:
+        boots = list(_idle_boots)
+        _idle_boots.clear()
+    for boot in boots:
+        boot.close()
+
+
+def run_on_reused_boot(drive_c, lines, timeout, disks, xms, version):
+    """A run without a floppy: on an idle Boot of the same CONFIG.SYS and
+    number of hard disks, or on a new one."""
+    key = (bool(xms), version, len(disks))
+    names = {letter: host_names(directory) for letter, directory in disks}
+    boot = take_boot(key)
+    record = None
+    with core_slots.slot():
+        if boot is not None and boot.proc.poll() is not None:
+            boot.close()
+            boot = None
+        if boot is not None:
+            dos_batch.write_batches(drive_c, lines, run_starts_with=boot.restore)
+            boot.images(disks)
+            started = True
+        else:
+            dos_batch.write_batches(drive_c, lines)
+            for attempt in range(2):
+                if boot is not None:
+                    boot.close()
+                boot = Boot(key)
+                boot.images(disks)
+                started = boot.start(disks)
+                if started:
+                    break
+        if started:
+            boot.go_on()
+            record = boot.next_record(timeout)
+        if record is None:
+            # A run that hung writes no more once QEMU is gone.
+            boot.stop()
+        for letter, directory in disks:
+            copy_out(boot.work / (letter + ".IMG"), directory, names[letter])
+    out, err = boot.output()
+    if record is not None and boot.after_run(record):
+        keep_boot(boot)
+    else:
+        boot.close()
+    return dos_batch.Result(dos_batch.take_errorlevel(drive_c), out, err, record is None)
+
+
 def run(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machine=None, xms=False,
         version=None):
     """dosbox.run() on FreeDOS: the same drives, batch and dos_batch.Result."""
@@ -306,6 +565,8 @@ def run(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machine=None
         raise RuntimeError(reason)
     drive_c = pathlib.Path(drive_c)
     disks, floppy = layout(drive_c, drives)
+    if floppy is None:
+        return run_on_reused_boot(drive_c, lines, timeout, disks, xms, version)
     work = pathlib.Path(tempfile.mkdtemp(prefix="freedos-"))
     try:
         dos_batch.write_batches(drive_c, lines)

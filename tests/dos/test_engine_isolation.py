@@ -1,0 +1,82 @@
+"""One DOS run leaves nothing for the next: not its variables, files or
+substituted drive, not a program left resident, not a hang. (FreeDOS runs
+one run after the other in a boot that waits between them; DOSBox starts
+afresh for each.)"""
+
+import pathlib
+import shutil
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "lib"))
+import build_paths  # noqa: E402
+import dos_engine  # noqa: E402
+import freedos  # noqa: E402
+
+PROBE = build_paths.dos_program("DOSPROBE.EXE")
+# mov dx,40h; mov ax,3100h; int 21h: stays resident with 1 KB.
+RESIDENT_COM = bytes.fromhex("ba4000b80031cd21")
+# jmp $: never ends.
+HANG_COM = bytes.fromhex("ebfe")
+
+
+class Isolation(unittest.TestCase):
+    def run_in_fresh_drive(self, lines, timeout=60):
+        """Runs Lines with a drive C: of its own holding DOSPROBE and the two
+        small programs; (Result, {name: text} of the .TXT files the run left)."""
+        drive = pathlib.Path(tempfile.mkdtemp(prefix="quorvix-isolation-"))
+        self.addCleanup(shutil.rmtree, drive, True)
+        shutil.copy(PROBE, drive / "DOSPROBE.EXE")
+        (drive / "RESIDENT.COM").write_bytes(RESIDENT_COM)
+        (drive / "HANG.COM").write_bytes(HANG_COM)
+        result = dos_engine.run(drive, lines, timeout=timeout)
+        left = {entry.name.upper(): entry.read_bytes().decode("cp437", "replace")
+                for entry in drive.iterdir() if entry.suffix.upper() == ".TXT"}
+        return result, left
+
+    def look(self):
+        """What a run finds: its environment, the free memory, the files of
+        C:\\ and whether E: is a drive."""
+        result, left = self.run_in_fresh_drive([
+            "set > ENV.TXT", "DOSPROBE mem > MEM.TXT", "dir /b > DIR.TXT",
+            # The shell opens E.TXT before it looks at the condition.
+            "if exist E:\\NUL echo E: is there> E.TXT"])
+        self.assertFalse(result.timed_out)
+        return left
+
+    def test_nothing_of_a_run_reaches_the_next(self):
+        first = self.look()
+        self.assertNotIn("LEFT=", first["ENV.TXT"])
+        self.assertNotIn("there", first["E.TXT"])
+        # The earlier runs' variables, file and (on FreeDOS) substituted
+        # drive; then a program that stays resident; then a run that hangs.
+        subst = ["DOSPROBE subst,E,C:\\ > NUL"] if dos_engine.engine() == "freedos" else []
+        troubles = [
+            (["set LEFT=over", "echo left> C:\\LEFT.TXT"] + subst, 60),
+            (["set LEFT=over", "RESIDENT.COM"], 60),
+            (["HANG.COM"], 5),
+        ]
+        for lines, timeout in troubles:
+            with self.subTest(lines=lines):
+                result, _ = self.run_in_fresh_drive(lines, timeout)
+                self.assertEqual(result.timed_out, lines == ["HANG.COM"])
+                after = self.look()
+                self.assertEqual(after["ENV.TXT"], first["ENV.TXT"])
+                self.assertEqual(after["MEM.TXT"], first["MEM.TXT"])
+                self.assertNotIn("LEFT.TXT", after["DIR.TXT"])
+                self.assertNotIn("there", after["E.TXT"])
+
+
+class Environment(unittest.TestCase):
+    def test_set_lines_put_back_the_environment(self):
+        now = [("PATH", "."), ("COMSPEC", "B:\\COMMAND.COM"), ("LEFT", "over"), ("XP", "C:\\OTHER")]
+        wanted = [("PATH", "."), ("COMSPEC", "B:\\COMMAND.COM"), ("XP", "C:\\XP")]
+        self.assertEqual(freedos.environment_lines(now, wanted), ["set LEFT=", "set XP=C:\\XP"])
+        self.assertEqual(freedos.environment_lines(wanted, wanted), [])
+        # A value a SET line cannot give back: the boot is not used again.
+        self.assertIsNone(freedos.environment_lines([], [("P", "100%")]))
+
+
+if __name__ == "__main__":
+    unittest.main()
