@@ -129,11 +129,9 @@ def main():
         codes = [run_session(tree, "1. A good session", SETTINGS, SCENARIO)]
         print()
         print("   How to read it:")
-        print("   - In ZMTEMP.LOG \"Z\" is a file received and \"z\" a file sent; the mailer takes both as a")
-        print("     success, and the pass that reads the line decides whether it logs it as sent or received.")
-        print("   - The receive pass lists \"received C:\\XP\\OUT\\00000002.MO0\", our own bundle: Hydra sends it")
-        print("     in batch #2, and the mailer logs every success line of that pass as received; it imports")
-        print("     nothing of it and deletes it as sent.")
+        print("   - Z in ZMTEMP.LOG is a file received, z a file sent; the mailer counts both as done.")
+        print("   - \"received C:\\XP\\OUT\\00000002.MO0\" is our own bundle: Hydra sent it in batch #2, and the mailer"
+              " logs every success line of its receive pass as received.")
         print("   - README.TX1 is the older README.TXT, kept under a new last character.")
 
         for path, fixture in BROKEN_OUTGOING.items():
