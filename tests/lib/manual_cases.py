@@ -74,7 +74,8 @@ class ManualSampleCases:
             self.assertEqual(code, 0, console)
         tree, capture = trees
         conclusion = session.text_lines(tree.read("XP\\RESULT.TXT"))
-        for line in ("requested NOTES.ZIP received", "session done"):
+        # The manual says why the receive pass lists our own bundle.
+        for line in ("received C:\\XP\\OUT\\00000002.MO0", "requested NOTES.ZIP received", "session done"):
             self.assertIn(line, conclusion, results[0][1])
 
         # The mailer's own command lines, as the stand-in started the bridge.
