@@ -73,16 +73,27 @@ def lines_of(data):
     return [line for line in data.decode("cp437").split("\r\n") if line]
 
 
+def files_under(top):
+    """{DOS path below Top: size} of every file in Top and its subdirectories."""
+    found = {}
+    for directory, _, names in os.walk(top):
+        for name in names:
+            path = os.path.join(directory, name)
+            found[os.path.relpath(path, top).replace(os.sep, "\\").upper()] = os.path.getsize(path)
+    return found
+
+
 def show_files(tree):
     heading("Where the files are now")
     for directory in DIRECTORIES:
-        files = tree.listing(directory)
-        if files is None:
+        top = tree.path(directory)
+        if not top.is_dir():
             print(f"   C:\\{directory}\\ is not there")
             continue
+        files = files_under(top)
         print(f"   C:\\{directory}\\" + ("" if files else "   (empty)"))
         for name in sorted(files):
-            print(f"      {name:<13} {len(files[name]):>6} bytes")
+            print(f"      {name:<16} {files[name]:>6} bytes")
 
 
 def run_session(tree, title, settings, scenario):

@@ -31,11 +31,11 @@ SCENARIO = [
     "2:send",
     "2:recv FIXT\\NOTES.BIN NOTES.ZIP 450",
 ]
-# The zmtemp.log of batch #1 is gone once batch #2 has written its own, so a
-# second run of the same session has the HydraCom stand-in receive a copy of
-# it in batch #2 (from the CrossPoint directory, where it still lies then).
-BATCH1_LOG = "ZMTEMP1.LOG"
-CAPTURE = f"2:recv ZMTEMP.LOG {BATCH1_LOG}"
+# The zmtemp.log of batch #1 is gone once batch #2 has begun, so a second run
+# of the same session ends its batch #1 with HydraCom's status 1 after the
+# same transfers: the mailer then starts no batch #2, and batch #1's
+# zmtemp.log stays as the mailer read it.
+BATCH1_ONLY = "1:exit 1"
 
 
 def sample(title):
@@ -64,15 +64,17 @@ class ManualSampleCases:
 
     def test_the_manuals_good_session_is_what_a_session_writes(self):
         cases = [mailer_cases.Case("the manual's good session", mailer_cases.SESSION, scenario, [])
-                 for scenario in (SCENARIO, SCENARIO + [CAPTURE])]
+                 for scenario in (SCENARIO, SCENARIO + [BATCH1_ONLY])]
         trees = [mailer_cases.lay_out(self.form, case, "HydraCom 1.00") for case in cases]
         for tree in trees:
             self.addCleanup(shutil.rmtree, tree.root, True)
             tree.write(*REQUEST)
         results = run_all([lambda t=tree: mailer_cases.run_mailer(self.form, t) for tree in trees])
-        for code, console in results:
-            self.assertEqual(code, 0, console)
-        tree, capture = trees
+        (code, console), (batch1_code, batch1_console) = results
+        self.assertEqual(code, 0, console)
+        self.assertEqual(batch1_code, 1, batch1_console)
+        tree, batch1_only = trees
+        self.assertIn("send pass ended: 1", session.text_lines(batch1_only.read("XP\\RESULT.TXT")))
         conclusion = session.text_lines(tree.read("XP\\RESULT.TXT"))
         # The manual says why the receive pass lists our own bundle.
         for line in ("received C:\\XP\\OUT\\00000002.MO0", "requested NOTES.ZIP received", "session done"):
@@ -82,7 +84,7 @@ class ManualSampleCases:
         passes = [line.split(": ", 1)[1] for line in conclusion if line.startswith(("send pass:", "receive pass:"))]
         self.assertEqual(sample("CrossPoint's mailer starts Quorvix with:"), passes)
         self.assertEqual(unstamped(sample("ZMTEMP.LOG after batch #1:")),
-                         unstamped(session.text_lines(capture.read("XP\\FILES\\" + BATCH1_LOG))))
+                         unstamped(session.text_lines(batch1_only.read("XP\\ZMTEMP.LOG"))))
         self.assertEqual(unstamped(sample("ZMTEMP.LOG after batch #2:")),
                          unstamped(session.text_lines(tree.read("XP\\ZMTEMP.LOG"))))
         log = session.text_lines(tree.read(LOG))
