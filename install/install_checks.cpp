@@ -183,7 +183,7 @@ uint8_t SignsOf(TextView path) {
 bool RefuseMailer(TextArg what) {
     return Refuse(Here() + "XP-FM.EXE " + what,
                   "Only CrossPoint's Hydra-capable XP-FM.EXE starts Quorvix (QUORVIX.TXT,",
-                  "chapter 2). Put that one beside INSTALL.EXE and run INSTALL again.");
+                  "chapter 3). Put that one beside INSTALL.EXE and run INSTALL again.");
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ def confirm(xpdir, hydracom=True, quorvix=None):
 
 ABORTED = text("Installation aborted.", "")
 MAILER_REMEDY = ("Only CrossPoint's Hydra-capable XP-FM.EXE starts Quorvix (QUORVIX.TXT,",
-                 "chapter 2). Put that one beside INSTALL.EXE and run INSTALL again.")
+                 "chapter 3). Put that one beside INSTALL.EXE and run INSTALL again.")
 PACKED_WARNING = text(
     "Warning: C:\\DIST\\XP-FM.EXE is packed, so INSTALL cannot see whether it",
     "starts Quorvix. Only CrossPoint's Hydra-capable XP-FM.EXE does; the plain one",
