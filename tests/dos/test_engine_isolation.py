@@ -1,8 +1,9 @@
 """One DOS run leaves nothing for the next: not its variables, files or
 substituted drive, not a program left resident, not a hang. (FreeDOS runs
 one run after the other in a boot that waits between them; DOSBox starts
-afresh for each.)"""
+afresh for each; FreeDOS does so too unless QUORVIX_FREEDOS_REUSE=1.)"""
 
+import os
 import pathlib
 import shutil
 import sys
@@ -13,6 +14,9 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "lib"))
 import build_paths  # noqa: E402
 import dos_engine  # noqa: E402
 import freedos  # noqa: E402
+
+# The runs on a reused FreeDOS boot are what this checks (an opt-in elsewhere).
+os.environ[freedos.REUSE_VARIABLE] = "1"
 
 PROBE = build_paths.dos_program("DOSPROBE.EXE")
 # mov dx,40h; mov ax,3100h; int 21h: stays resident with 1 KB.

@@ -512,6 +512,14 @@ def close_idle_boots():
         boot.close()
 
 
+# A reused boot is an opt-in (QUORVIX_FREEDOS_REUSE=1), not the default: a
+# run after another one on the same boot has been seen to find the disk as
+# the earlier run left it in FreeDOS's buffers (an interrupted INSTALL taken
+# up again after a REVIVE.BAT on the same boot lost a file that a fresh boot
+# keeps), and _RESET.COM does not yet rule that out.
+REUSE_VARIABLE = "QUORVIX_FREEDOS_REUSE"
+
+
 def run_on_reused_boot(drive_c, lines, timeout, disks, xms, version):
     """A run without a floppy: on an idle Boot of the same CONFIG.SYS and
     number of hard disks, or on a new one."""
@@ -565,7 +573,7 @@ def run(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machine=None
         raise RuntimeError(reason)
     drive_c = pathlib.Path(drive_c)
     disks, floppy = layout(drive_c, drives)
-    if floppy is None:
+    if floppy is None and os.environ.get(REUSE_VARIABLE) == "1":
         return run_on_reused_boot(drive_c, lines, timeout, disks, xms, version)
     work = pathlib.Path(tempfile.mkdtemp(prefix="freedos-"))
     try:
