@@ -12,7 +12,9 @@
 
 struct TextFile {
     uint16_t handle;
-    bool isOpen;
+    // False until an open succeeds: a procedure may close, or test, a file
+    // that an earlier failure kept it from opening.
+    bool isOpen = false;
     bool writing;
     bool ended;       // reading: physical end or Ctrl-Z reached
     uint16_t position; // next byte of Buffer
