@@ -6,10 +6,7 @@
 #include "bridge.h"
 #include "platform.h"
 
-namespace {
-
-// The count of Name in the index, 0 without a line.
-STARTUP_ONLY uint16_t OfferCount(TextView name) {
+uint16_t OfferCount(TextView name) {
     TextFile index;
     Text255 line;
     uint16_t offers = 0;
@@ -25,8 +22,6 @@ STARTUP_ONLY uint16_t OfferCount(TextView name) {
     IoResult();
     return offers;
 }
-
-} // namespace
 
 void CountHeldFiles(HeldFiles& held) {
     held = HeldFiles{};

@@ -11,6 +11,9 @@ struct HeldFiles {
     uint16_t Aside;    // in QVX~HOLD\ASIDE, never offered again
 };
 
+// How often Name has been offered, by the hold's index (0 without a line).
+// Tolerant: the I/O error latch is left clear.
+STARTUP_ONLY uint16_t OfferCount(TextView name);
 // Tolerant: an unreadable index counts every held file as never offered;
 // the I/O error latch is as it was. Start-up code, as all of this file.
 STARTUP_ONLY void CountHeldFiles(HeldFiles& held);

@@ -8,6 +8,7 @@
 // until the user moves or deletes it. Nothing here ends the run: a failure
 // leaves the held files where they are, unoffered, and says so.
 #include "bridge.h"
+#include "held_count.h"
 
 #include "platform.h"
 
@@ -21,19 +22,7 @@
 // The I/O error latch is as it was.
 STARTUP_ONLY static uint16_t OffersSoFar(TextView name) {
     uint16_t pending = IoResult();
-    TextFile index;
-    Text255 line;
-    uint16_t offers = 0;
-    TextReset(index, HoldIndexName);
-    while (!TextEof(index)) {
-        TextReadLine(index, line.Span());
-        uint8_t blank = Pos(" ", line);
-        if (blank > 0 && SameText(Copy(line, 1, blank - 1), name)) {
-            offers = static_cast<uint16_t>(TextToLong(Copy(line, blank + 1, 255)));
-        }
-    }
-    if (index.isOpen) TextClose(index);
-    IoResult();
+    uint16_t offers = OfferCount(name);
     NoteIoError(pending);
     return offers;
 }
