@@ -24,8 +24,6 @@
 
 #include "platform.h"
 
-static constexpr TextView HoldPrefix(HOLD_DIR "\\");
-static constexpr TextView HoldTempName(HOLD_TEMP_NAME);
 static constexpr TextView HoldIndexName(HOLD_INDEX_NAME);
 static constexpr TextView HoldCopiesName(HOLD_COPIES_NAME);
 static constexpr TextView HoldCountName(HOLD_COUNT_NAME);

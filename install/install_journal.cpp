@@ -196,11 +196,11 @@ static bool ReadJournal(const char* name) {
     while (file.isOpen && !complete && !TextEof(file)) {
         TextReadLine(file, line.Span());
         if (!titled) {
-            titled = line == TextView(JournalTitle);
+            titled = line.View() == TextView(JournalTitle);
             if (!titled) break;
-        } else if (line == TextView(JournalEnd)) {
+        } else if (line.View() == TextView(JournalEnd)) {
             complete = true;
-        } else if (line == TextView(MadeBackupLine)) {
+        } else if (line.View() == TextView(MadeBackupLine)) {
             PlanMadeBackup = true;
         } else if (Pos("ren ", line) == 1) {
             TextView rest = Copy(line, 5, 255);

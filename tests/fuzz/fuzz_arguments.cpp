@@ -1,5 +1,5 @@
 // The mailer's arguments, split at NUL bytes of the input: the command tail
-// stays within 128 characters and starts as HydraCom needs it.
+// starts as HydraCom needs it.
 #include <vector>
 
 #include "bridge/bridge.h"
@@ -23,9 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HostPlatformStart(static_cast<int>(words.size()), argv.data());
     BridgeRecord bridge = {};
     TranslateArguments(bridge);
-    TextView start = "res qvx~temp.log han hard";
-    if (bridge.ProtocolArgs.length < start.length) abort();
-    if (!(Copy(bridge.ProtocolArgs, 1, start.length) == start)) abort();
+    // "-h" (the mailer ignores CTS) makes the handshake "non".
+    TextView hard = "res qvx~temp.log han hard";
+    TextView none = "res qvx~temp.log han non";
+    if (!(Copy(bridge.ProtocolArgs, 1, hard.length) == hard) && !(Copy(bridge.ProtocolArgs, 1, none.length) == none))
+        abort();
     if (bridge.ListName.length > 12) abort();
     return 0;
 }
