@@ -108,22 +108,26 @@ def _in_image(image, watch):
     return appeared
 
 
-def _check_disk(image):
-    """Mends the FAT file system of the image's partition (at 1 MB). False,
-    with the disk left as it is, when the kill tore one DOS operation in two:
-    a file whose clusters two directory entries share, as a move between
-    directories leaves for the instant between its two directory writes."""
+def _check_disk(image, mend_torn):
+    """Mends the FAT file system of the image's partition (at 1 MB) as a
+    user's CHKDSK /F would; True when the kill may have torn one DOS
+    operation in two: a move between directories writes two directory
+    sectors, and DOS's buffers may reach the disk in either order, so a cut
+    between them leaves the file in both directories (clusters that two
+    entries share) or in neither (clusters no entry holds). Such a disk is
+    left as it is unless Mend_torn."""
     offset = freedos.PARTITION_SECTOR * 512
     data = image.read_bytes()
     partition = image.with_suffix(".PART")
     partition.write_bytes(data[offset:])
     try:
         check = subprocess.run([FSCK, "-n", str(partition)], capture_output=True)
-        if b"share clusters" in check.stdout:
-            return False
+        torn = b"share clusters" in check.stdout or b"unused cluster" in check.stdout
+        if torn and not mend_torn:
+            return True
         subprocess.run([FSCK, "-a", "-w", str(partition)], capture_output=True)
         image.write_bytes(data[:offset] + partition.read_bytes())
-        return True
+        return torn
     finally:
         partition.unlink()
 
@@ -154,7 +158,8 @@ def _run_freedos(drive_c, lines, watch, timeout):
                                         stderr=subprocess.DEVNULL, cwd=work, start_new_session=True)
                 stopped = _watch(proc, _in_image(work / "C.IMG", watch), timeout)
             images = [(work / (letter + ".IMG"), directory, names[letter]) for letter, directory in disks]
-            if stopped and not all(_check_disk(image) for image, _, _ in images) and attempt < TORN_RETRIES:
+            last = attempt == TORN_RETRIES
+            if stopped and any([_check_disk(image, last) for image, _, _ in images]) and not last:
                 continue
             for image, directory, host_names in images:
                 freedos.copy_out(image, directory, host_names)
