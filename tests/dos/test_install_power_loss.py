@@ -56,6 +56,10 @@ class PowerLoss(unittest.TestCase):
             where = f"{case.name}, stopped at {watch}" if stopped else f"{case.name}, not stopped"
             with self.subTest(where):
                 print(f"{where}: {stage(cut) or 'nothing'}", file=sys.stderr)
+                if stopped == power_cut.TORN:
+                    # Every attempt caught DOS between the two directory
+                    # writes of one move: no cut between INSTALL's operations.
+                    self.skipTest("every cut tore one DOS operation in two")
                 self.assertEqual(cases.readable(installed), cases.readable(case.complete), "INSTALL again")
                 if revived is not None:
                     self.assertEqual(differences(without_script(revived), without_script(case.before)), [],
@@ -79,6 +83,8 @@ class PowerLoss(unittest.TestCase):
                                                             for n, w in enumerate(watches)])):
             with self.subTest(watch):
                 print(f"revive.bat {'stopped at ' + watch if stopped else 'not stopped'}", file=sys.stderr)
+                if stopped == power_cut.TORN:
+                    self.skipTest("every cut tore one DOS operation in two")
                 self.assertEqual(cases.readable(tree), cases.readable(dict(case.before, **{"XP/REVIVE.BAT": cases.REVIVE})))
 
 

@@ -45,7 +45,9 @@ FSCK = shutil.which("fsck.fat") or "/usr/sbin/fsck.fat"
 def run(drive_c, lines, watch, timeout=60):
     """Runs the batch Lines with Drive_c as C: and stops the emulator as soon
     as Watch ("XP/QUORVIX.OLD/ZM.EXE": a path below C:, any case) exists.
-    True when it was stopped that way, False when the batch ended first."""
+    True when it was stopped that way, False when the batch ended first, TORN
+    when every attempt tore a DOS operation in two (FreeDOS only): the disk
+    then shows no cut between two of the program's operations."""
     if dos_engine.engine() == "freedos":
         return _run_freedos(pathlib.Path(drive_c), lines, watch, timeout)
     return _run_dosbox(pathlib.Path(drive_c), lines, watch, timeout)
@@ -59,12 +61,13 @@ def _kill(proc):
     proc.wait()
 
 
-def _watch(proc, appeared, timeout):
-    """Polls until Appeared() or the end of Proc; True when it appeared."""
+def _watch(proc, appeared, timeout, later=1):
+    """Polls until Appeared() or the end of Proc; True when it appeared. The
+    kill follows by a few milliseconds, Later times as many."""
     end = time.monotonic() + timeout
     while proc.poll() is None:
         if appeared():
-            time.sleep(random.uniform(0.002, 0.01))
+            time.sleep(random.uniform(0.002, 0.01) * later)
             _kill(proc)
             return True
         if time.monotonic() > end:
@@ -132,6 +135,9 @@ def _check_disk(image, mend_torn):
         partition.unlink()
 
 
+TORN = "torn"
+
+
 # A cut that tears one DOS operation (see _check_disk) is not a cut between
 # two of the program's operations, which is what the tests ask about: the
 # run is made again from the same disk, up to this many times.
@@ -156,15 +162,19 @@ def _run_freedos(drive_c, lines, watch, timeout):
             with core_slots.slot():
                 proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL, cwd=work, start_new_session=True)
-                stopped = _watch(proc, _in_image(work / "C.IMG", watch), timeout)
+                # A slow emulator (a loaded machine) may still be between the
+                # two directory writes of the move that made the file appear:
+                # each retry waits four times longer before the kill.
+                stopped = _watch(proc, _in_image(work / "C.IMG", watch), timeout, later=4 ** attempt)
             images = [(work / (letter + ".IMG"), directory, names[letter]) for letter, directory in disks]
             last = attempt == TORN_RETRIES
-            if stopped and any([_check_disk(image, last) for image, _, _ in images]) and not last:
+            torn = stopped and any([_check_disk(image, last) for image, _, _ in images])
+            if torn and not last:
                 continue
             for image, directory, host_names in images:
                 freedos.copy_out(image, directory, host_names)
             dos_batch.take_errorlevel(drive_c)
-            return stopped
+            return TORN if torn else stopped
         finally:
             shutil.rmtree(work, ignore_errors=True)
     raise AssertionError("unreachable")
