@@ -101,6 +101,10 @@ bool TakeBack();
 void RemoveTemporaries();
 // Deletes the journal and empties the plan: the run has ended.
 void ForgetJournal();
+// TakeBack, and when that went whole the temporaries, the backup directory
+// when MadeBackup (the run made it) and the journal go too. False as TakeBack:
+// the journal then stays for the next INSTALL, with the copies it may need.
+bool TakeBackWhole(bool madeBackup);
 // A journal in XpDir is the plan of a run that was cut off. True when that
 // run had put everything in place: its leftovers go and the screen says the
 // installation is complete. Otherwise it is taken back (the screen says so)

@@ -68,17 +68,7 @@ static uint16_t CopyUnderTemporaryNames() {
 // After a failure: everything moved goes back, the copies go, and the screen
 // says how it ended. Never returns.
 [[noreturn]] static void Undo(bool madeBackup) {
-    bool whole = TakeBack();
-    // A journal that could not be carried out whole stays for the next
-    // INSTALL, and with it the copies it may still need.
-    if (whole) {
-        RemoveTemporaries();
-        if (madeBackup) {
-            RemoveDirectory(Install.XpDir + "quorvix.old");
-            IoResult();
-        }
-        ForgetJournal();
-    }
+    bool whole = TakeBackWhole(madeBackup);
     WriteLine(whole ? "Nothing was changed." : "Everything else is as it was before.");
     WriteLineEnd();
     WriteLine("Installation aborted.");

@@ -160,6 +160,17 @@ bool TakeBack() {
     return whole && LeaveMoving();
 }
 
+bool TakeBackWhole(bool madeBackup) {
+    if (!TakeBack()) return false;
+    RemoveTemporaries();
+    if (madeBackup) {
+        RemoveDirectory(Install.XpDir + "quorvix.old");
+        IoResult();
+    }
+    ForgetJournal();
+    return true;
+}
+
 void RemoveTemporaries() {
     for (const char* name : TemporaryNames) DeleteQuietly(name);
 }
@@ -228,14 +239,8 @@ bool FinishInterruptedRun() {
         WriteLine("Installation complete.");
         return true;
     }
-    bool whole = TakeBack();
+    bool whole = TakeBackWhole(PlanMadeBackup);
     if (whole) {
-        RemoveTemporaries();
-        if (PlanMadeBackup) {
-            RemoveDirectory(Install.XpDir + "quorvix.old");
-            IoResult();
-        }
-        ForgetJournal();
         WriteLineEnd();
         WriteLine("An installation was cut off earlier (a power loss or a reset). It is taken");
         WriteLine(TextView("back: ") + Install.XpDir + " is as it was before it.");
