@@ -6,12 +6,17 @@ stall and timeouts strike. CTest runs several test scripts at once and each
 starts a pool of runs: the slots bound the sum.
 
 The slots are the cores this process may use (taskset), at most
-QUORVIX_JOBS of them when that is set (scripts/test.sh JOBS sets it)."""
+QUORVIX_JOBS of them when that is set (scripts/test.sh JOBS sets it).
+
+With QUORVIX_SLOT_LOG naming a file, every run appends a line to it: the
+engine, the test script and the seconds it held its core
+(scripts/emulator_time.py sums them by script): where the suite's time goes."""
 
 import contextlib
 import fcntl
 import os
 import pathlib
+import sys
 import tempfile
 import time
 
@@ -32,6 +37,14 @@ def count():
     return len(cores())
 
 
+def log_hold(seconds):
+    path = os.environ.get("QUORVIX_SLOT_LOG")
+    if path:
+        engine = os.environ.get("QUORVIX_DOS_ENGINE") or "dosbox"
+        with open(path, "a") as log:
+            log.write(f"{engine} {pathlib.Path(sys.argv[0]).stem} {seconds:.3f}\n")
+
+
 @contextlib.contextmanager
 def slot():
     """Holds the slot of one core while the block runs."""
@@ -45,9 +58,11 @@ def slot():
             except BlockingIOError:
                 handle.close()
                 continue
+            held_from = time.monotonic()
             try:
                 yield
             finally:
                 handle.close()
+                log_hold(time.monotonic() - held_from)
             return
         time.sleep(0.02)

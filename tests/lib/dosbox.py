@@ -60,6 +60,14 @@ serial4=disabled
 ENGINE_VARIABLE = "QUORVIX_DOS_ENGINE"
 
 
+def no_logo_library():
+    """The library that spares every DOSBox start its 0.6 s logo
+    (dosbox_no_logo.cpp, built with the tests), or None when the build has
+    none: then DOSBox starts with its logo, only slower."""
+    path = build_dir() / "tests" / "dosbox_no_logo.so"
+    return path if path.is_file() else None
+
+
 def run(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machine=None, xms=False,
         version=None):
     """Runs the batch Lines in DOSBox with Drive_c as C: (the current drive
@@ -105,6 +113,9 @@ def run_dosbox(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machi
             args += ["-c", command]
         args += ["-c", "c:", "-c", "cls", "-c", dos_batch.RUN_BATCH]
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=str(work))
+        library = no_logo_library()
+        if library is not None:
+            env["LD_PRELOAD"] = " ".join(filter(None, [str(library), env.get("LD_PRELOAD", "")]))
         timed_out = False
         try:
             with core_slots.slot():
