@@ -33,15 +33,26 @@ def cut(drive, case, point):
 
 
 def cut_points(case, root):
-    """How many changes a whole installation of Case makes."""
-    for point in range(1, 500):
+    """How many changes a whole installation of Case makes: the last point
+    at which a run is still cut off (every earlier one is too), found by
+    halving."""
+    def was_cut_after(point):
         drive = root / f"count{point}"
         cases.lay_out(drive, case.before)
         was_cut = cut(drive, case, point)
         shutil.rmtree(drive)
-        if not was_cut:
-            return point - 1
-    raise AssertionError("the installation never ends")
+        return was_cut
+
+    last_cut, first_whole = 0, 500
+    if was_cut_after(first_whole):
+        raise AssertionError("the installation never ends")
+    while first_whole - last_cut > 1:
+        middle = (last_cut + first_whole) // 2
+        if was_cut_after(middle):
+            last_cut = middle
+        else:
+            first_whole = middle
+    return last_cut
 
 
 @unittest.skipUnless(cases.INSTALL.exists(), "the host installer is not built")

@@ -4,7 +4,6 @@ built twice here, with Ninja in one directory and with Unix Makefiles in
 another, deeper one, and compared. Nothing of the build's clock or paths may
 reach them, and the link order must not depend on the generator."""
 
-import os
 import pathlib
 import shutil
 import subprocess
@@ -14,6 +13,7 @@ import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "lib"))
 import build_paths  # noqa: E402
+import core_slots  # noqa: E402
 
 PROGRAMS = ("QUORVIX.EXE", "INSTALL.EXE")
 TARGETS = ("quorvix_dos", "install_dos")
@@ -28,7 +28,7 @@ class ReproducibleExecutables(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.work, True)
 
     def build(self, generator, directory):
-        jobs = str(max(1, min(4, os.cpu_count() or 1)))
+        jobs = str(max(1, min(4, core_slots.count())))
         for command in (
             ["cmake", "-S", str(build_paths.source_dir()), "-B", str(directory), "-G", generator,
              "-DCMAKE_BUILD_TYPE=Release"],
