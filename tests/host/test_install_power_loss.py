@@ -98,12 +98,16 @@ class PowerLoss(unittest.TestCase):
 
         def twice(first):
             """Cut after change First, then the next INSTALL after each of its
-            changes in turn until one is not cut off; the trees after a third."""
+            changes in turn until one is not cut off; the trees after a third.
+            The first cut is made once: each second run starts from a copy of
+            what it left (the same files, times and attributes)."""
             trees = []
+            cut_off = self.root / f"{first}-cut"
+            cases.lay_out(cut_off, case.before)
+            cut(cut_off, case, first)
             for second in range(1, 500):
                 drive = self.root / f"{first}-{second}"
-                cases.lay_out(drive, case.before)
-                cut(drive, case, first)
+                shutil.copytree(cut_off, drive, symlinks=True)
                 recovering = cut(drive, case, second)
                 code, output = cases.run_host(drive, case)
                 trees.append((second, code, cases.snapshot(drive)))
