@@ -52,18 +52,20 @@ bool IsRecordedPart(const DosFindData& found) {
 // received whole.
 static bool StaleSinceNow(TextView name, Text255& why) {
     TextFile list;
-    Text255 real = TextView(RECEIVE_DIR "\\");
+    BoundedString<12> real;
     TextReset(list, RECEIVE_DIR "\\BAD-XFER.LOG");
-    while (real.length == 8 && !TextEof(list)) {
+    while (real.Empty() && !TextEof(list)) {
         TextReadLine(list, why.Span());
-        if (SameText(WordOf(why, 2), name)) Add(real, WordOf(why, 1));
+        if (SameText(WordOf(why, 2), name)) real = WordOf(why, 1);
     }
     if (list.isOpen) TextClose(list);
     IoResult();
-    bool stale = real.length > 8 && FileExists(real);
+    why = TextView(RECEIVE_DIR "\\");
+    Add(why, real);
+    bool stale = !real.Empty() && FileExists(why);
     if (stale) {
         why = TextView("stale: ");
-        Add(why, Copy(real, 9, 12));
+        Add(why, real);
         Add(why, " arrived complete; it may be deleted");
     } else {
         why = TextView("HydraCom resumes it at a later session");
