@@ -125,10 +125,13 @@ STARTUP_ONLY void StartZmodemLog(BridgeRecord& bridge);
 // protocol_run.cpp, before HydraCom, which appends to its result log: one
 // left by an earlier run is deleted, and the log says so. Tolerant.
 STARTUP_ONLY void DiscardStaleResultLog();
-// protocol_run.cpp. Batch #1 creates HYDTEMP (tolerant). Runs HydraCom with
-// ProtocolArgs, which creates qvx~temp.log and receives into HYDTEMP; sets
-// ProtocolStatus. HydraCom missing: logged, in batch #2 SettleHold (the
-// offers uncounted), EndRun, exit 13.
+// protocol_run.cpp, right before RunProtocol. Batch #1 creates HYDTEMP
+// (tolerant). HydraCom missing: logged, in batch #2 SettleHold (the offers
+// uncounted), EndRun, exit 13. Otherwise clears the window and logs the
+// command line.
+STARTUP_ONLY void StartProtocol(BridgeRecord& bridge);
+// protocol_run.cpp. Runs HydraCom with ProtocolArgs, which creates
+// qvx~temp.log and receives into HYDTEMP; sets ProtocolStatus.
 void RunProtocol(BridgeRecord& bridge);
 // outgoing_hold.cpp, batch #2 only, before anything is cleaned up. Reads
 // quorvix.par, QVX~HOLD.CPY and qvx~temp.log (once): keeps in QVX~HOLD the
@@ -214,6 +217,19 @@ struct PlacementFailure {
 inline constexpr uint8_t IntoCrossPoint = 1;
 inline constexpr uint8_t SkipMail = 2;
 inline constexpr uint8_t IntoProgramDirectory = 4;
+// Name stays in HYDTEMP, and the log says so, and why (inbound_placement.cpp).
+void LeavePartInReceiveDir(TextView name, TextView why);
+// stale_parts.cpp, from PlaceInboundFiles before anything moves: logs each
+// part of an unfinished reception in HYDTEMP as one HydraCom resumes, or as
+// stale when its real file (by BAD-XFER.LOG) lies in HYDTEMP, received
+// whole; a part reported stale before gets no entry. Rewrites QVX~PART.LST
+// with the parts reported stale, now or before, and deletes it when none is
+// left. Tolerant.
+void ReportParts();
+// stale_parts.cpp. Whether QVX~PART.LST records the part Found (by its name,
+// time, date and size).
+struct DosFindData;
+ON_DEMAND bool IsRecordedPart(const DosFindData& found);
 // Moves every entry of SourceDir matching Mask into TargetDir, keeping an
 // older file of the same name under a new last character. A file that cannot
 // be placed stays in SourceDir with a log entry and is recorded in Failure;

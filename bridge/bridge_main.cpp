@@ -17,6 +17,7 @@ void ProgramMain() {
     SecureOutgoingFiles(Bridge);                       // batch #2: the mailer's files copied into the hold
     StartBatch(Bridge);                                // the command tail completed
     if (!Bridge.FirstBatch) CheckInboundDirectories(Bridge); // before anything moves
+    StartProtocol(Bridge);                             // HydraCom there, its command line logged
     RunProtocol(Bridge);                               // HydraCom, its status
     if (!Bridge.FirstBatch) HoldUnsentFiles(Bridge);   // the copies of what HydraCom confirmed go
     if (!Bridge.FirstBatch) PlaceInboundFiles(Bridge); // HYDTEMP into the inbound directories

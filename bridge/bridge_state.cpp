@@ -5,7 +5,8 @@
 BridgeRecord Bridge;
 
 BoundedString<79> ProtocolPath = "hydracom.exe";
-BoundedString<160> ProtocolSearch;
+// Read only before HydraCom starts: by the start-up and the setup check.
+STARTUP_DATA BoundedString<160> ProtocolSearch;
 BoundedString<79> HomeDir = "\\";
 BoundedString<79> LogDir = "\\";
 const BoundedString<1> BatchLabel[2] = {"2", "1"};

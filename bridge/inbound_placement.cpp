@@ -60,7 +60,7 @@ static bool KeptOutOfCrossPoint(TextView name) {
                                        RESULT_LOG_NAME, SEND_LIST_NAME, "zmtemp.par" /* the mailer's list */,
                                        CROSSPOINT_CONFIG_NAME, ACTIVITY_LOG_NAME, SWAP_FILE_NAME,
                                        RECEIVE_DIR, HOLD_DIR, HOLD_INDEX_NAME, HOLD_TEMP_NAME, HOLD_COPIES_NAME,
-                                       HOLD_COUNT_NAME, REQUEST_LIST_NAME};
+                                       HOLD_COUNT_NAME, REQUEST_LIST_NAME, STALE_PARTS_NAME};
     for (const char* own : ours) {
         if (SameName(name, own)) return true;
     }
@@ -143,12 +143,10 @@ void MoveInbound(TextView mask, TextView sourceDir, TextView targetDir, uint8_t 
         if (name.length == 0) continue;
         // HydraCom's unfinished receptions stay where they are: a later
         // session resumes into them. The last pass, which sees every file
-        // once, says so.
+        // once, names the list; ReportParts has named the parts.
         if (Pos("BAD-XFER", name) != 0) {
-            if (rules & SkipMail) {
-                LeaveInReceiveDir(name, SameName(name, "BAD-XFER.LOG") ? TextView("HydraCom's list of unfinished receptions")
-                                                                      : TextView("HydraCom resumes it at a later session"),
-                                  0, failure);
+            if ((rules & SkipMail) && SameName(name, "BAD-XFER.LOG")) {
+                LeaveInReceiveDir(name, "HydraCom's list of unfinished receptions", 0, failure);
             }
             continue;
         }
@@ -167,6 +165,10 @@ void MoveInbound(TextView mask, TextView sourceDir, TextView targetDir, uint8_t 
 
 // The first failure of this run's placement, kept for EndPlacement.
 static PlacementFailure pending;
+
+void LeavePartInReceiveDir(TextView name, TextView why) {
+    LeaveInReceiveDir(name, why, 0, pending);
+}
 
 static uint8_t RulesFor(bool crossPoint, bool programs) {
     return static_cast<uint8_t>((crossPoint ? IntoCrossPoint : 0) | (programs ? IntoProgramDirectory : 0));
@@ -195,6 +197,8 @@ void PlaceInboundFiles(BridgeRecord& bridge) {
         pending.code = ExitNoInbound;
         return;
     }
+    // Before a real file moves out of HYDTEMP: its old part is stale then.
+    ReportParts();
     // Mail kind by kind, each with DOS's mask from the table of mail names,
     // then everything else.
     uint8_t mailRules = RulesFor(bridge.MailInboundIsCrossPoint, bridge.MailInboundRunsPrograms);

@@ -29,7 +29,7 @@ void DiscardStaleResultLog() {
     if (IoResult() == 0) LogLine("Deleted " RESULT_LOG_NAME ", left by an earlier run");
 }
 
-void RunProtocol(BridgeRecord& bridge) {
+void StartProtocol(BridgeRecord& bridge) {
     // Batch #2 receives into the directory batch #1 made. A failed creation
     // is not ours to report: HydraCom then receives wherever "hydtemp\" leads.
     if (bridge.FirstBatch && !EntryExists(RECEIVE_DIR)) MakeDirectory(RECEIVE_DIR);
@@ -55,7 +55,9 @@ void RunProtocol(BridgeRecord& bridge) {
     Add(message, " ");
     Add(message, bridge.ProtocolArgs);
     LogLine(message);
+}
 
+void RunProtocol(BridgeRecord& bridge) {
     // HydraCom must find the interrupt vectors as DOS had them, not ours, and
     // gets all our memory but a small stub while it runs. The start's own
     // error is not examined: the status is read as DOS reports it, and a
@@ -66,12 +68,9 @@ void RunProtocol(BridgeRecord& bridge) {
     DosExecSwapped(ToCText(ProtocolPath).chars, ToCText(bridge.ProtocolArgs).chars, status, swap);
     bridge.ProtocolStatus = status;
     LogRestoredVectors();
-    if (swap == SwapRefused) {
-        message = TextView("Swapping to disk failed, HydraCom runs with less memory");
-        LogLine(message);
-    }
+    if (swap == SwapRefused) LogLine("Swapping to disk failed, HydraCom runs with less memory");
 
-    message = TextView("Errorlevel: ");
+    Text255 message = TextView("Errorlevel: ");
     Add(message, WordToText(bridge.ProtocolStatus));
     LogLine(message);
 }

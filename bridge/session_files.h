@@ -43,3 +43,7 @@
 // The index with this session's offers counted, kept only when HydraCom
 // ended as a session that could reach every file does.
 #define HOLD_COUNT_NAME "QVX~HOLD.CNT"
+// The parts of HydraCom's unfinished receptions in HYDTEMP that batch #2 has
+// reported stale (their real file arrived whole since), each with its time,
+// date and size, so that no later session reports them again.
+#define STALE_PARTS_NAME "QVX~PART.LST"

@@ -357,13 +357,14 @@ ON_DEMAND void CheckReceiveDirectory(CheckState& check) {
     uint16_t parts = 0;
     uint16_t stale = 0;
     DosFindData found;
+    // A part that a session has reported stale (QVX~PART.LST) counts as stale here too.
     for (uint16_t error = DosFindFirst(RECEIVE_DIR "\\*.*", AttrHidden | AttrSystem, found); error == 0;
          error = DosFindNext(found)) {
         TextView name(found.name);
         if (SameText(name, "BAD-XFER.LOG")) continue;
         if (!SameText(Copy(name, 1, 8), "BAD-XFER")) {
             ++received;
-        } else if (PartIsResumable(name)) {
+        } else if (PartIsResumable(name) && !IsRecordedPart(found)) {
             ++parts;
         } else {
             ++stale;

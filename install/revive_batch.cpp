@@ -83,6 +83,7 @@ static const char* const ReviveLines[] = {
     "echo Files of Quorvix that may now be deleted:",
     "if exist qvx~hold\\nul echo   QVX~HOLD\\ and QVX~HOLD.LST, once the held mail is back in the outbound",
     "if exist hydtemp\\nul echo   HYDTEMP\\",
+    "if exist qvx~part.lst echo   QVX~PART.LST",
     "if exist quorvix.par echo   QUORVIX.PAR",
     "if exist xptemp.log echo   XPTEMP.LOG",
     "if exist qvx~temp.log echo   QVX~TEMP.LOG",

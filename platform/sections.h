@@ -27,6 +27,12 @@
 // that the link can still drop the ones a program does not use.
 #define STARTUP_ONLY __attribute__((section(STARTUP_SECTION(__COUNTER__))))
 
+// Data that only start-up code (and code read in on demand) reads or
+// writes lies with the start-up code and is given back with it; the mark
+// goes on its definition. A program that keeps its start-up code, and the
+// host, keep it as any other data.
+#define STARTUP_DATA __attribute__((section(".data.startup.n" STARTUP_TEXT(__COUNTER__))))
+
 // Code that DOS does not even load with the program: what runs only when a
 // user asks for it (the setup check), which would not fit in the segment as
 // start-up code. The DOS link places it at the bottom of the stack, which

@@ -76,6 +76,8 @@ SECTIONS
         /* Their text; a resident function that shares a literal with them
          * makes the DOS build refuse the link (cmake/check_dos_program.py). */
         *(.rodata.startup.* .rodata._GLOBAL__sub_I_*)
+        /* Data that only start-up code uses (STARTUP_DATA). */
+        *(.data.startup.*)
         . = ALIGN(4);
         __init_array_start = .;
         KEEP(*(SORT_BY_INIT_PRIORITY(.init_array.*)))

@@ -72,7 +72,8 @@ class DosInstaller(unittest.TestCase):
     def test_revive_bat_says_what_it_leaves_and_overwrites_nothing_the_backup_does_not_own(self):
         held = {"XP/QVX~HOLD/": None, "XP/QVX~HOLD/0000FFFE.PKT": b"held mail", "XP/QVX~HOLD/NOTES.ZIP": b"zip",
                 "XP/QVX~HOLD.LST": b"0000FFFE.PKT 1\r\nNOTES.ZIP 2\r\n", "XP/HYDTEMP/": None,
-                "XP/HYDTEMP/BAD-XFER.LOG": b"x", "XP/HYDTEMP/BIG.ZIP": b"half", "XP/QUORVIX.PAR": b"list"}
+                "XP/HYDTEMP/BAD-XFER.LOG": b"x", "XP/HYDTEMP/BIG.ZIP": b"half", "XP/QUORVIX.PAR": b"list",
+                "XP/QVX~PART.LST": b"000ABCDEFGHIJKLMNOP\r\n"}
         hold = cases.Case("a hold and HYDTEMP", b"y", "", env=cases.XP, setup=held, after=cases.installed)
         active = next(c for c in cases.CASES if c.name == "an active older installation")
         jobs = [(hold, ()), (active, ("echo a new one> what.bat",))]
@@ -97,7 +98,7 @@ class DosInstaller(unittest.TestCase):
                          "Warning: HYDTEMP\\ holds files that HydraCom received and Quorvix did not",
                          "Quorvix removed.", "Files of Quorvix that may now be deleted:",
                          "QVX~HOLD\\ and QVX~HOLD.LST, once the held mail is back in the outbound",
-                         "HYDTEMP\\", "QUORVIX.PAR", "REVIVE.BAT"]:
+                         "HYDTEMP\\", "QVX~PART.LST", "QUORVIX.PAR", "REVIVE.BAT"]:
                 if words:
                     self.assertIn(line, lines)
             if words:

@@ -107,6 +107,18 @@ class Distribution(unittest.TestCase):
             "SET QUORVIX=C:\\HYDRA",
             "There is no XP.EXE in C:\\NOWHERE\\: type the directory CrossPoint is in.",
             "Install it all the same (y/n)?",
+            "INSTALL looks for XP-FM.EXE and QUORVIX.EXE in C:\\QVX\\, where it was started.",
+            "Error: INSTALL was started in CrossPoint's directory C:\\XP\\ itself.\n"
+            "  Unpack the distribution into a directory of its own, put the Hydra-capable\n"
+            "  XP-FM.EXE beside INSTALL.EXE there, and run INSTALL in that directory.",
+            "Error: C:\\QVX\\XP-FM.EXE is CrossPoint's plain mailer: it starts ZM.EXE,\n  never Quorvix.",
+            "Error: C:\\QVX\\XP-FM.EXE does not start Quorvix: it names no QUORVIX.EXE.",
+            "Only CrossPoint's Hydra-capable XP-FM.EXE starts Quorvix (QUORVIX.TXT,\n"
+            "  chapter 3). Put that one beside INSTALL.EXE and run INSTALL again.",
+            "Warning: C:\\QVX\\XP-FM.EXE is packed, so INSTALL cannot see whether it\n"
+            "  starts Quorvix. Only CrossPoint's Hydra-capable XP-FM.EXE does; the plain one\n"
+            "  starts ZM.EXE, and Quorvix would then never run.",
+            "Left in HYDTEMP: BAD-XFER.001 (stale: NOTES.ZIP arrived\n         complete; it may be deleted)",
             "An installation was cut off earlier (a power loss or a reset). It is taken\n"
             "     back: C:\\XP\\ is as it was before it.",
             "QUORVIX.OLD\\ still holds files that were not put back, because a file of",

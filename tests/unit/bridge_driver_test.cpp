@@ -216,6 +216,7 @@ TEST_F(Driver, RunProtocolStartsHydraComAndRecordsItsStatus) {
         bridge = BridgeRecord{};
         bridge.FirstBatch = c.firstBatch;
         bridge.ProtocolArgs = "res qvx~temp.log han hard por 2 rec hydtemp\\ sen @quorvix.par";
+        StartProtocol(bridge);
         RunProtocol(bridge);
         EXPECT_EQ(bridge.ProtocolStatus, c.status) << c.script;
         EXPECT_EQ(Read("XP/ARGS.TXT"), "res qvx~temp.log han hard por 2 rec hydtemp\\ sen @quorvix.par\n");
@@ -228,12 +229,12 @@ TEST_F(Driver, RunProtocolStartsHydraComAndRecordsItsStatus) {
 
 TEST_F(Driver, HydTempIsMadeInBatchOneOnlyAndMayExistAlready) {
     StandIn("XP/HYDRACOM.EXE", "exit 0");
-    RunProtocol(bridge);
+    StartProtocol(bridge);
     EXPECT_FALSE(Exists("XP/HYDTEMP"));
     bridge.FirstBatch = true;
-    RunProtocol(bridge);
+    StartProtocol(bridge);
     Write("XP/HYDTEMP/ABCD0001.PKT", "mail");
-    RunProtocol(bridge);
+    StartProtocol(bridge);
     EXPECT_EQ(IoErrorLatch, 0);
     EXPECT_EQ(Read("XP/HYDTEMP/ABCD0001.PKT"), "mail");
 }
@@ -244,7 +245,7 @@ TEST_F(Driver, MissingHydraComEndsTheRunWith13) {
     for (bool firstBatch : {true, false}) {
         std::filesystem::remove_all(Host("XP/QUORVIX.LOG"));
         bridge.FirstBatch = firstBatch;
-        EXPECT_EXIT(RunProtocol(bridge), testing::ExitedWithCode(13), "");
+        EXPECT_EXIT(StartProtocol(bridge), testing::ExitedWithCode(13), "");
         std::string batch = firstBatch ? "1" : "2";
         EXPECT_EQ(LogEntries(), "; [Quorvix] Log File|Error: C:\\NONE\\hydracom.exe not found.|Looked in C:\\XP\\|Quorvix " QUORVIX_VERSION " "
                                 "terminated. Errorlevel: 13|Mailer session batch #" +

@@ -339,7 +339,7 @@ TEST_F(Inbound, InCrossPointsDirectoryNothingOfOursIsReplacedOrPushedAside) {
     Write("XP/README.TXT", "ours");
     // Besides programs: what we, the mailer or HydraCom read here, which
     // need not be here yet (the send list went just before the placement).
-    const NameList readHere = {"QUORVIX.PAR", "XPTEMP.OLD", "ZMTEMP.PAR", "XPOINT.CFG"};
+    const NameList readHere = {"QUORVIX.PAR", "XPTEMP.OLD", "ZMTEMP.PAR", "XPOINT.CFG", "QVX~PART.LST"};
     const NameList hydraCom = {"HYDRAC1F.CTL", "HYDRACOM.CFG", "HYDRACOM.CTL"};
     for (const char* name : {"QUORVIX.EXE", "ZMTEMP.LOG", "RUN.BAT", "XP.OVR", "ANSI.SYS", "X.COM",
                              "README.TXT", "NEWS.TXT", "HYDTEMP"}) {
