@@ -512,11 +512,11 @@ def close_idle_boots():
         boot.close()
 
 
-# A reused boot is an opt-in (QUORVIX_FREEDOS_REUSE=1), not the default: a
-# run after another one on the same boot has been seen to find the disk as
-# the earlier run left it in FreeDOS's buffers (an interrupted INSTALL taken
-# up again after a REVIVE.BAT on the same boot lost a file that a fresh boot
-# keeps), and _RESET.COM does not yet rule that out.
+# QUORVIX_FREEDOS_REUSE=0 boots afresh for every run, to tell a fault of a
+# test from one of the reuse. A run on a reused boot meets its own disk, not
+# the one before: _RESET.COM writes and drops every buffer and marks each
+# hard disk's DPB "not accessed", so that the kernel reads the disk anew
+# (test_engine_isolation.py lays the second disk out otherwise).
 REUSE_VARIABLE = "QUORVIX_FREEDOS_REUSE"
 
 
@@ -573,7 +573,7 @@ def run(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machine=None
         raise RuntimeError(reason)
     drive_c = pathlib.Path(drive_c)
     disks, floppy = layout(drive_c, drives)
-    if floppy is None and os.environ.get(REUSE_VARIABLE) == "1":
+    if floppy is None and os.environ.get(REUSE_VARIABLE) != "0":
         return run_on_reused_boot(drive_c, lines, timeout, disks, xms, version)
     work = pathlib.Path(tempfile.mkdtemp(prefix="freedos-"))
     try:
