@@ -37,7 +37,7 @@ import dos_batch
 import dos_engine
 import dosbox
 import freedos
-from fat_image import MTOOLS_ENV
+import fat_image
 
 POLL_SECONDS = 0.001
 FSCK = shutil.which("fsck.fat") or "/usr/sbin/fsck.fat"
@@ -103,16 +103,13 @@ def _run_dosbox(drive_c, lines, watch, timeout):
 
 
 def _in_image(image, watch):
-    """A callable: whether Watch exists in the disk image's first partition."""
-    parent, _, name = watch.upper().rpartition("/")
-    partition = f"{image}@@1M"
-    directory = "::/" + parent
+    """A callable: whether Watch exists in the disk image's first partition,
+    read without a process of its own: the watch polls every millisecond,
+    beside the emulator."""
+    offset = freedos.PARTITION_SECTOR * 512
 
     def appeared():
-        listing = subprocess.run(["mdir", "-b", "-a", "-i", partition, directory], capture_output=True,
-                                 env=MTOOLS_ENV)
-        return any(line.rstrip().upper().endswith("/" + name) or line.rstrip().upper() == name
-                   for line in listing.stdout.decode("latin-1").splitlines())
+        return fat_image.fat16_has(image, offset, watch)
     return appeared
 
 
