@@ -142,18 +142,22 @@ def config_sys(xms, version=None):
 
 # _RUN.BAT calls the test's lines as under DOSBox, so that C:\ holds the same files.
 AUTOEXEC = ["@echo off", "B:\\_BOOTED.COM", "C:", "cd \\", "call _RUN.BAT", "B:\\_EXIT.COM"]
-# A reused boot runs one _RUN.BAT after the other, each from C:\ with the
-# other hard disks at their roots too (the next run's disks have other
-# directories) and a clear screen, as DOSBox starts one.
-AUTOEXEC_REUSED = (["@echo off", "B:\\_BOOTED.COM", ":next", "C:", "cd \\"] +
-                   [f"if exist {letter}:\\NUL cd {letter}:\\" for letter in "DEF"] +
-                   ["B:\\_RESET.COM", "cls", "call _RUN.BAT", "goto next"])
 
 
-def make_boot_floppy(path, xms, version=None, reused=False):
+def autoexec_reused(disks):
+    """A reused boot runs one _RUN.BAT after the other, each from C:\\ with
+    the other hard disks of Disks (their number) at their roots too (the next
+    run's disks have other directories) and a clear screen, as DOSBox starts
+    one. Every batch line costs FreeCOM some milliseconds."""
+    return (["@echo off", "B:\\_BOOTED.COM", ":next", "C:", "cd \\"] +
+            [f"cd {chr(ord('D') + n)}:\\" for n in range(disks - 1)] +
+            ["B:\\_RESET.COM", "cls", "call _RUN.BAT", "goto next"])
+
+
+def make_boot_floppy(path, xms, version=None, reused=0):
     """A copy of the FreeDOS floppy that boots from drive B: with our
-    CONFIG.SYS and AUTOEXEC.BAT: one run, or when Reused one run after
-    another (AUTOEXEC_REUSED)."""
+    CONFIG.SYS and AUTOEXEC.BAT: one run, or when Reused (a number of hard
+    disks) one run after another (autoexec_reused)."""
     shutil.copyfile(boot_image(), path)
     os.chmod(path, 0o644)
     with open(path, "r+b") as floppy:
@@ -162,7 +166,7 @@ def make_boot_floppy(path, xms, version=None, reused=False):
     files = path.parent / "bootfiles"
     files.mkdir()
     dos_batch.write_dos_text(files / "CONFIG.SYS", config_sys(xms, version))
-    dos_batch.write_dos_text(files / "AUTOEXEC.BAT", AUTOEXEC_REUSED if reused else AUTOEXEC)
+    dos_batch.write_dos_text(files / "AUTOEXEC.BAT", autoexec_reused(reused) if reused else AUTOEXEC)
     (files / "_EXIT.COM").write_bytes(EXIT_COM)
     (files / "_RESET.COM").write_bytes(RESET_COM)
     (files / "_BOOTED.COM").write_bytes(BOOTED_COM)
@@ -175,12 +179,12 @@ _floppies_lock = threading.Lock()
 _floppy_directory = None
 
 
-def boot_floppy(xms, version=None, reused=False):
+def boot_floppy(xms, version=None, reused=0):
     """The boot floppy of this process for (Xms, Version, Reused), made on
     first use; QEMU opens it read-only, so that all runs share it."""
     global _floppy_directory
     with _floppies_lock:
-        key = (bool(xms), version, bool(reused))
+        key = (bool(xms), version, int(reused))
         if key not in _floppies:
             if _floppy_directory is None:
                 _floppy_directory = pathlib.Path(tempfile.mkdtemp(prefix="freedos-boot-"))
@@ -421,7 +425,7 @@ def clock_lines():
 
 
 class Boot:
-    """A FreeDOS booted with AUTOEXEC_REUSED that runs one _RUN.BAT after
+    """A FreeDOS booted with autoexec_reused() that runs one _RUN.BAT after
     another on the same images in its own directory: between two runs it
     waits in _RESET.COM, the host makes the images anew in place and sends a
     key. It is used again only while _RESET.COM finds the memory, vectors
@@ -474,7 +478,7 @@ class Boot:
         self.read = 0
         monitor = self.work / "monitor"
         monitor.unlink(missing_ok=True)
-        args = qemu_args(self.work, disks, None, boot_floppy(xms, version, reused=True), monitor)
+        args = qemu_args(self.work, disks, None, boot_floppy(xms, version, reused=len(disks)), monitor)
         if state is not None:
             args += ["-incoming", f"exec:cat '{state}'"]
         with open(self.work / "qemu.out", "wb") as out, open(self.work / "qemu.err", "wb") as err:
