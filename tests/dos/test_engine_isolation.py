@@ -1,7 +1,7 @@
 """One DOS run leaves nothing for the next: not its variables, files or
-substituted drive, not a program left resident, not a hang. (FreeDOS runs
-one run after the other in a boot that waits between them; DOSBox starts
-afresh for each; FreeDOS does so too unless QUORVIX_FREEDOS_REUSE=1.)"""
+substituted drive, not a program left resident, not a hang, not the disk it
+ran on. (FreeDOS runs one run after the other in a boot that waits between
+them, unless QUORVIX_FREEDOS_REUSE=0; DOSBox starts afresh for each.)"""
 
 import os
 import pathlib
@@ -15,7 +15,7 @@ import build_paths  # noqa: E402
 import dos_engine  # noqa: E402
 import freedos  # noqa: E402
 
-# The runs on a reused FreeDOS boot are what this checks (an opt-in elsewhere).
+# The runs on a reused FreeDOS boot are what this checks.
 os.environ[freedos.REUSE_VARIABLE] = "1"
 
 PROBE = build_paths.dos_program("DOSPROBE.EXE")
@@ -70,6 +70,57 @@ class Isolation(unittest.TestCase):
                 self.assertEqual(after["MEM.TXT"], first["MEM.TXT"])
                 self.assertNotIn("LEFT.TXT", after["DIR.TXT"])
                 self.assertNotIn("there", after["E.TXT"])
+
+
+class Disks(unittest.TestCase):
+    """The second of two runs on one boot meets a disk laid out otherwise:
+    the same names in other clusters, other directories, less room. What DOS
+    kept of the first disk (sectors in its buffers, the free count and the
+    next free cluster, a directory's place) would show as the first disk's
+    files or as a new file written over one of the second disk's."""
+
+    def lay_out(self, files):
+        drive = pathlib.Path(tempfile.mkdtemp(prefix="quorvix-disks-"))
+        self.addCleanup(shutil.rmtree, drive, True)
+        for name, data in files.items():
+            (drive / name).parent.mkdir(parents=True, exist_ok=True)
+            (drive / name).write_bytes(data)
+        return drive
+
+    def tree(self, drive):
+        return {str(p.relative_to(drive)).upper().replace("\\", "/"): p.read_bytes()
+                for p in drive.rglob("*") if p.is_file()}
+
+    def test_a_run_meets_its_own_disk_not_the_one_before(self):
+        # The first disk: a directory of many clusters, read and changed.
+        first = {f"XP/A{n:02}.DAT": bytes([65 + n % 26]) * (3000 + 700 * n) for n in range(60)}
+        first["XP/ZM.SAV"] = b"first disk's zm.sav\r\n" * 40
+        drive = self.lay_out(first)
+        result = dos_engine.run(drive, [
+            "dir XP > NUL", "type XP\\A05.DAT > NUL", "copy XP\\A01.DAT XP\\NEW.DAT > NUL",
+            "del XP\\A02.DAT", "md XP\\OLD", "copy XP\\ZM.SAV XP\\OLD > NUL", "del XP\\ZM.SAV"])
+        self.assertEqual(result.errorlevel, 0)
+        boot = freedos._idle_boots[-1] if dos_engine.engine() == "freedos" else None
+        # The second: the same names elsewhere, a large file, other files.
+        second = {"BIG.DAT": b"\x5a" * 400_000, "XP/ZM.SAV": b"second disk's zm.sav\r\n" * 90,
+                  "XP/A05.DAT": b"second disk's a05\r\n" * 30}
+        second.update({f"XP/B{n:02}.DAT": bytes([97 + n % 26]) * (5000 + 300 * n) for n in range(10)})
+        drive = self.lay_out(second)
+        result = dos_engine.run(drive, [
+            "dir /b XP > DIR.TXT", "type XP\\A05.DAT > A05.TXT", "md XP\\OLD",
+            "copy XP\\ZM.SAV XP\\OLD > NUL", "del XP\\ZM.SAV", "copy BIG.DAT XP\\BIG.CPY > NUL"])
+        self.assertEqual(result.errorlevel, 0)
+        if boot is not None:
+            self.assertIn(boot, freedos._idle_boots, "the second run ran on another boot")
+        tree = self.tree(drive)
+        listed = sorted(tree.pop("DIR.TXT").decode("cp437").split())
+        self.assertEqual(listed, sorted(name[3:] for name in second if name.startswith("XP/")))
+        self.assertEqual(tree.pop("A05.TXT"), second["XP/A05.DAT"])
+        expected = dict(second, **{"XP/OLD/ZM.SAV": second["XP/ZM.SAV"], "XP/BIG.CPY": second["BIG.DAT"]})
+        del expected["XP/ZM.SAV"]
+        self.assertEqual(sorted(tree), sorted(expected))
+        for name, data in expected.items():
+            self.assertEqual(tree[name], data, name)
 
 
 class Environment(unittest.TestCase):

@@ -75,3 +75,63 @@ class Floppy:
         out.mkdir()
         mtools("mcopy", "-s", "-n", "-i", str(self.image), "::*", str(out))
         return out
+
+
+def _short_name(name):
+    """The 11 bytes of a directory entry's name for a DOS name (upper case)."""
+    stem, _, extension = name.upper().partition(".")
+    return (stem.ljust(8) + extension.ljust(3)).encode("latin-1")
+
+
+def fat16_has(image, offset, path):
+    """Whether the FAT16 file system at Offset of the image file holds Path
+    ("XP/QUORVIX.OLD/ZM.EXE", any case), read from the image as it is now:
+    a watch of a running DOS's disk, a few thousand times cheaper than an
+    mtools call. A sector not written yet or a broken chain reads as absent."""
+    try:
+        with open(image, "rb") as disk:
+            def read(at, size):
+                disk.seek(offset + at)
+                return disk.read(size)
+            boot = read(0, 512)
+            sector = int.from_bytes(boot[11:13], "little")
+            per_cluster = boot[13]
+            reserved = int.from_bytes(boot[14:16], "little")
+            fats, roots = boot[16], int.from_bytes(boot[17:19], "little")
+            fat_sectors = int.from_bytes(boot[22:24], "little")
+            if not sector or not per_cluster:
+                return False
+            root = (reserved + fats * fat_sectors) * sector
+            data = root + roots * 32
+            cluster_bytes = per_cluster * sector
+
+            def chain(first):
+                cluster, seen = first, 0
+                while 2 <= cluster < 0xFFF8 and seen < 65536:
+                    yield data + (cluster - 2) * cluster_bytes
+                    cluster = int.from_bytes(read(reserved * sector + 2 * cluster, 2), "little")
+                    seen += 1
+
+            extents = [(root, roots * 32)]
+            parts = path.upper().split("/")
+            for depth, part in enumerate(parts):
+                wanted = _short_name(part)
+                found = None
+                for at, size in extents:
+                    block = read(at, size)
+                    for entry in range(0, len(block) - 31, 32):
+                        record = block[entry:entry + 32]
+                        if record[0] == 0:
+                            break
+                        if record[0] != 0xE5 and record[11] != 0x0F and record[:11] == wanted:
+                            found = record
+                            break
+                    if found is not None or (block and record[0] == 0):
+                        break
+                if found is None:
+                    return False
+                if depth + 1 < len(parts):
+                    extents = [(at, cluster_bytes) for at in chain(int.from_bytes(found[26:28], "little"))]
+            return True
+    except (OSError, ValueError):
+        return False

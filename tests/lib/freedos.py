@@ -22,7 +22,10 @@ A boot costs most of a short run, so a run without a floppy does not boot
 afresh: it takes a FreeDOS that an earlier run of this process booted with
 the same CONFIG.SYS and the same hard disks, and that waits between runs
 (see Boot). Only a run that could leave a trace the next one would meet
-costs the next one a boot.
+costs the next one a new FreeDOS. Nor does that one boot: the first boot of
+each CONFIG.SYS and number of disks saves the machine's state while it
+waits for its first run, and a new QEMU takes that state up in a tenth of a
+second (Boot.save_state), as do the power cuts (power_cut.py).
 """
 
 import atexit
@@ -139,18 +142,22 @@ def config_sys(xms, version=None):
 
 # _RUN.BAT calls the test's lines as under DOSBox, so that C:\ holds the same files.
 AUTOEXEC = ["@echo off", "B:\\_BOOTED.COM", "C:", "cd \\", "call _RUN.BAT", "B:\\_EXIT.COM"]
-# A reused boot runs one _RUN.BAT after the other, each from C:\ with the
-# other hard disks at their roots too (the next run's disks have other
-# directories) and a clear screen, as DOSBox starts one.
-AUTOEXEC_REUSED = (["@echo off", "B:\\_BOOTED.COM", ":next", "C:", "cd \\"] +
-                   [f"if exist {letter}:\\NUL cd {letter}:\\" for letter in "DEF"] +
-                   ["B:\\_RESET.COM", "cls", "call _RUN.BAT", "goto next"])
 
 
-def make_boot_floppy(path, xms, version=None, reused=False):
+def autoexec_reused(disks):
+    """A reused boot runs one _RUN.BAT after the other, each from C:\\ with
+    the other hard disks of Disks (their number) at their roots too (the next
+    run's disks have other directories) and a clear screen, as DOSBox starts
+    one. Every batch line costs FreeCOM some milliseconds."""
+    return (["@echo off", "B:\\_BOOTED.COM", ":next", "C:", "cd \\"] +
+            [f"cd {chr(ord('D') + n)}:\\" for n in range(disks - 1)] +
+            ["B:\\_RESET.COM", "cls", "call _RUN.BAT", "goto next"])
+
+
+def make_boot_floppy(path, xms, version=None, reused=0):
     """A copy of the FreeDOS floppy that boots from drive B: with our
-    CONFIG.SYS and AUTOEXEC.BAT: one run, or when Reused one run after
-    another (AUTOEXEC_REUSED)."""
+    CONFIG.SYS and AUTOEXEC.BAT: one run, or when Reused (a number of hard
+    disks) one run after another (autoexec_reused)."""
     shutil.copyfile(boot_image(), path)
     os.chmod(path, 0o644)
     with open(path, "r+b") as floppy:
@@ -159,7 +166,7 @@ def make_boot_floppy(path, xms, version=None, reused=False):
     files = path.parent / "bootfiles"
     files.mkdir()
     dos_batch.write_dos_text(files / "CONFIG.SYS", config_sys(xms, version))
-    dos_batch.write_dos_text(files / "AUTOEXEC.BAT", AUTOEXEC_REUSED if reused else AUTOEXEC)
+    dos_batch.write_dos_text(files / "AUTOEXEC.BAT", autoexec_reused(reused) if reused else AUTOEXEC)
     (files / "_EXIT.COM").write_bytes(EXIT_COM)
     (files / "_RESET.COM").write_bytes(RESET_COM)
     (files / "_BOOTED.COM").write_bytes(BOOTED_COM)
@@ -172,12 +179,12 @@ _floppies_lock = threading.Lock()
 _floppy_directory = None
 
 
-def boot_floppy(xms, version=None, reused=False):
+def boot_floppy(xms, version=None, reused=0):
     """The boot floppy of this process for (Xms, Version, Reused), made on
     first use; QEMU opens it read-only, so that all runs share it."""
     global _floppy_directory
     with _floppies_lock:
-        key = (bool(xms), version, bool(reused))
+        key = (bool(xms), version, int(reused))
         if key not in _floppies:
             if _floppy_directory is None:
                 _floppy_directory = pathlib.Path(tempfile.mkdtemp(prefix="freedos-boot-"))
@@ -286,10 +293,13 @@ def qemu_args(work, disks, floppy_path, boot_path, monitor=None):
     """QEMU's command line: Floppy_path (None: no floppy in A:), the boot
     floppy Boot_path in B: and the hard disks of Disks from Work; Monitor,
     a socket path, where QEMU's monitor listens."""
-    # The clock runs in local time, as DOSBox's does. An ISA machine: DOS
-    # needs no PCI, and its BIOS starts a fifth of a second sooner.
-    args = [QEMU, "-machine", "isapc", "-display", "none", "-m", "16", "-no-reboot", "-boot", "c",
-            "-rtc", "base=localtime"]
+    # The clock runs in local time, as DOSBox's does. A PC with PCI, not the
+    # ISA machine whose BIOS starts a fifth of a second sooner: a new QEMU
+    # takes up a saved state instead of booting (Boot.save_state), and QEMU
+    # fails to take up the ISA machine's video card (its assertion, or a
+    # text screen that reads as zeros).
+    args = [QEMU, "-machine", "pc", "-display", "none", "-m", "16", "-no-reboot",
+            "-boot", "c", "-rtc", "base=localtime"]
     if floppy_path is not None:
         args += ["-drive", f"file={floppy_path},if=floppy,index=0,format=raw"]
     args += ["-drive", f"file={boot_path},if=floppy,index=1,format=raw,readonly=on"]
@@ -372,8 +382,50 @@ def environment_lines(now, wanted):
     return lines
 
 
+_saved_states = {}  # key: (file, the first record of _RESET.COM)
+_states_lock = threading.Lock()
+_state_directory_path = None
+
+
+def _state_directory():
+    global _state_directory_path
+    with _states_lock:
+        if _state_directory_path is None:
+            _state_directory_path = pathlib.Path(tempfile.mkdtemp(prefix="freedos-states-"))
+            atexit.register(shutil.rmtree, _state_directory_path, True)
+        return _state_directory_path
+
+
+_first_boots = {}  # key: the lock of the one thread that boots it
+
+
+def first_boot_lock(key):
+    """None when a saved state of Key is there; else the lock of the first
+    boot of Key, held: the caller boots, saves the state and releases it.
+    The runs that start at the same time then wait for that state instead
+    of booting too. Taken before a core's slot, so that a waiting run holds
+    none."""
+    with _states_lock:
+        if key in _saved_states:
+            return None
+        lock = _first_boots.setdefault(key, threading.Lock())
+    lock.acquire()
+    if key in _saved_states:
+        lock.release()
+        return None
+    return lock
+
+
+def clock_lines():
+    """Lines that set DOS's clock to the host's: a saved state takes up the
+    clock of the moment it was saved (the BIOS counts the time of day in its
+    memory)."""
+    now = time.localtime()
+    return [time.strftime("time %H:%M:%S", now), time.strftime("date %m-%d-%Y", now)]
+
+
 class Boot:
-    """A FreeDOS booted with AUTOEXEC_REUSED that runs one _RUN.BAT after
+    """A FreeDOS booted with autoexec_reused() that runs one _RUN.BAT after
     another on the same images in its own directory: between two runs it
     waits in _RESET.COM, the host makes the images anew in place and sends a
     key. It is used again only while _RESET.COM finds the memory, vectors
@@ -396,11 +448,39 @@ class Boot:
             make_disk(self.work / (letter + ".IMG"), directory)
 
     def start(self, disks):
-        """Boots on the images made for Disks; False when the boot stalled."""
+        """Boots on the images made for Disks, or takes up the saved state of
+        an earlier boot of this key (see save_state); False when the boot
+        stalled."""
+        saved = _saved_states.get(self.key)
+        if saved is not None:
+            if self.launch(disks, saved[0]) and self.take_up():
+                self.baseline = State(saved[1])
+                self.restore = clock_lines()
+                return True
+            # A state QEMU cannot take up: this key boots from now on.
+            self.stop()
+            _saved_states.pop(self.key, None)
+        if not self.launch(disks, None):
+            return False
+        record = self.next_record(BOOT_LIMIT)
+        if record is None or not self.connect():
+            return False
+        self.baseline = State(record)
+        if self.key not in _saved_states:
+            self.save_state(record)
+        return True
+
+    def launch(self, disks, state):
+        """Starts QEMU on the images made for Disks, taking up the saved
+        State when one is given."""
         xms, version, _ = self.key
         (self.work / "booted.txt").unlink(missing_ok=True)
+        self.read = 0
         monitor = self.work / "monitor"
-        args = qemu_args(self.work, disks, None, boot_floppy(xms, version, reused=True), monitor)
+        monitor.unlink(missing_ok=True)
+        args = qemu_args(self.work, disks, None, boot_floppy(xms, version, reused=len(disks)), monitor)
+        if state is not None:
+            args += ["-incoming", f"exec:cat '{state}'"]
         with open(self.work / "qemu.out", "wb") as out, open(self.work / "qemu.err", "wb") as err:
             self.proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
                                          cwd=self.work)
@@ -408,18 +488,78 @@ class Boot:
         # when our end of its standard input closes.
         self.watcher = subprocess.Popen(["sh", "-c", 'read _; kill "$1" 2>/dev/null', "sh",
                                          str(self.proc.pid)], stdin=subprocess.PIPE)
-        record = self.next_record(BOOT_LIMIT)
-        if record is None:
-            return False
-        self.baseline = State(record)
+        return True
+
+    def connect(self):
+        """Connects to QEMU's monitor; False when QEMU ended first."""
+        path = self.work / "monitor"
+        limit = time.monotonic() + BOOT_LIMIT
+        while not path.exists():
+            if self.proc.poll() is not None or time.monotonic() > limit:
+                return False
+            time.sleep(0.002)
         # QEMU takes a command only from a connection it has greeted.
         self.monitor = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.monitor.connect(str(monitor))
         self.monitor.settimeout(BOOT_LIMIT)
-        greeting = b""
-        while b"(qemu)" not in greeting:
-            greeting += self.monitor.recv(4096)
+        try:
+            self.monitor.connect(str(path))
+            greeting = b""
+            while b"(qemu)" not in greeting:
+                data = self.monitor.recv(4096)
+                if not data:
+                    return False
+                greeting += data
+        except OSError:
+            return False
         return True
+
+    def command(self, text):
+        """A monitor command; QEMU's answer as text, or None when QEMU is gone."""
+        try:
+            self.monitor.sendall(text.encode() + b"\n")
+            answer = b""
+            while b"(qemu)" not in answer:
+                data = self.monitor.recv(4096)
+                if not data:
+                    return None
+                answer += data
+        except OSError:
+            return None
+        return answer.decode("latin-1")
+
+    def take_up(self):
+        """Waits until QEMU has read the saved state and lets the machine go
+        on, waiting in _RESET.COM as when the state was saved."""
+        if not self.connect():
+            return False
+        limit = time.monotonic() + BOOT_LIMIT
+        while True:
+            status = self.command("info status")
+            if status is None or time.monotonic() > limit:
+                return False
+            if "inmigrate" not in status:
+                break
+            time.sleep(0.005)
+        return "paused" in status and self.command("cont") is not None
+
+    def save_state(self, record):
+        """Saves the state of the machine waiting in its first _RESET.COM,
+        for later boots of this key: a boot costs about a second, taking up
+        a saved state a tenth. The machine stops while it is saved."""
+        path = _state_directory() / f"STATE{len(_saved_states)}-{threading.get_ident()}"
+        saved = False
+        if self.command("stop") is not None and self.command(f'migrate -d "exec:cat > \'{path}\'"') is not None:
+            limit = time.monotonic() + BOOT_LIMIT
+            while time.monotonic() < limit:
+                status = self.command("info migrate") or "failed"
+                if "completed" in status or "failed" in status:
+                    saved = "completed" in status
+                    break
+                time.sleep(0.005)
+        self.command("cont")
+        if saved:
+            with _states_lock:
+                _saved_states.setdefault(self.key, (path, record))
 
     def next_record(self, timeout):
         """The next report of _RESET.COM, waiting at most Timeout seconds;
@@ -440,12 +580,18 @@ class Boot:
             time.sleep(0.01)
         return None
 
+    def ended(self):
+        """Whether the run that go_on() started has ended (or QEMU has),
+        without waiting."""
+        if self.proc.poll() is not None:
+            return True
+        path = self.work / "booted.txt"
+        return path.is_file() and path.stat().st_size > self.read and \
+            b"\0\0]" in path.read_bytes()[self.read:]
+
     def go_on(self):
         """Lets the waiting _RESET.COM end: the next run starts."""
-        self.monitor.sendall(b"sendkey ret\n")
-        answer = b""
-        while answer.count(b"(qemu)") == 0:
-            answer += self.monitor.recv(4096)
+        self.command("sendkey ret")
 
     def after_run(self, record):
         """Whether this boot may take the next run after a run that ended
@@ -512,53 +658,72 @@ def close_idle_boots():
         boot.close()
 
 
-# A reused boot is an opt-in (QUORVIX_FREEDOS_REUSE=1), not the default: a
-# run after another one on the same boot has been seen to find the disk as
-# the earlier run left it in FreeDOS's buffers (an interrupted INSTALL taken
-# up again after a REVIVE.BAT on the same boot lost a file that a fresh boot
-# keeps), and _RESET.COM does not yet rule that out.
+# QUORVIX_FREEDOS_REUSE=0 boots afresh for every run, to tell a fault of a
+# test from one of the reuse. A run on a reused boot meets its own disk, not
+# the one before: _RESET.COM writes and drops every buffer and marks each
+# hard disk's DPB "not accessed", so that the kernel reads the disk anew
+# (test_engine_isolation.py lays the second disk out otherwise).
 REUSE_VARIABLE = "QUORVIX_FREEDOS_REUSE"
 
 
 def run_on_reused_boot(drive_c, lines, timeout, disks, xms, version):
     """A run without a floppy: on an idle Boot of the same CONFIG.SYS and
-    number of hard disks, or on a new one."""
+    number of hard disks, or on a new one. The images of an idle boot are
+    made, and the images of every run copied out, outside the core's slot:
+    a FreeDOS that waits takes no core."""
     key = (bool(xms), version, len(disks))
     names = {letter: host_names(directory) for letter, directory in disks}
     boot = take_boot(key)
+    if boot is not None and boot.proc.poll() is not None:
+        boot.close()
+        boot = None
+    if boot is not None:
+        dos_batch.write_batches(drive_c, lines, run_starts_with=boot.restore)
+        boot.images(disks)
     record = None
-    with core_slots.slot():
-        if boot is not None and boot.proc.poll() is not None:
-            boot.close()
-            boot = None
-        if boot is not None:
-            dos_batch.write_batches(drive_c, lines, run_starts_with=boot.restore)
-            boot.images(disks)
-            started = True
-        else:
-            dos_batch.write_batches(drive_c, lines)
-            for attempt in range(2):
+    first = first_boot_lock(key) if boot is None else None
+    try:
+        with core_slots.slot():
+            if boot is None:
+                boot = started_boot(disks, key)
+                if first is not None:
+                    first.release()
+                    first = None
                 if boot is not None:
-                    boot.close()
-                boot = Boot(key)
-                boot.images(disks)
-                started = boot.start(disks)
-                if started:
-                    break
-        if started:
-            boot.go_on()
-            record = boot.next_record(timeout)
-        if record is None:
-            # A run that hung writes no more once QEMU is gone.
-            boot.stop()
-        for letter, directory in disks:
-            copy_out(boot.work / (letter + ".IMG"), directory, names[letter])
+                    dos_batch.write_batches(drive_c, lines, run_starts_with=boot.restore)
+                    boot.images(disks)
+            if boot is not None:
+                boot.go_on()
+                record = boot.next_record(timeout)
+                if record is None:
+                    # A run that hung writes no more once QEMU is gone.
+                    boot.stop()
+    finally:
+        if first is not None:
+            first.release()
+    if boot is None:
+        # Two boots stalled: the run is reported as hung.
+        return dos_batch.Result(None, b"", b"", True)
+    for letter, directory in disks:
+        copy_out(boot.work / (letter + ".IMG"), directory, names[letter])
     out, err = boot.output()
     if record is not None and boot.after_run(record):
         keep_boot(boot)
     else:
         boot.close()
     return dos_batch.Result(dos_batch.take_errorlevel(drive_c), out, err, record is None)
+
+
+def started_boot(disks, key=None):
+    """A new Boot of Key (by default the plain CONFIG.SYS) on the images
+    made for Disks, waiting for its run; None when it did not start twice."""
+    for attempt in range(2):
+        boot = Boot(key or (False, None, len(disks)))
+        boot.images(disks)
+        if boot.start(disks):
+            return boot
+        boot.close()
+    return None
 
 
 def run(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machine=None, xms=False,
@@ -573,7 +738,7 @@ def run(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machine=None
         raise RuntimeError(reason)
     drive_c = pathlib.Path(drive_c)
     disks, floppy = layout(drive_c, drives)
-    if floppy is None and os.environ.get(REUSE_VARIABLE) == "1":
+    if floppy is None and os.environ.get(REUSE_VARIABLE) != "0":
         return run_on_reused_boot(drive_c, lines, timeout, disks, xms, version)
     work = pathlib.Path(tempfile.mkdtemp(prefix="freedos-"))
     try:

@@ -6,7 +6,8 @@ as in a real power loss.
 
 DOSBox writes through to the host directory that is drive C:, which is
 watched. FreeDOS writes into a disk image, whose directories are read while
-QEMU runs. FreeDOS, like any DOS, keeps sectors of the FAT in its buffers:
+QEMU runs; each cut takes a FreeDOS that waits for its run, most often
+taken up from a saved state instead of booted (freedos.started_boot). FreeDOS, like any DOS, keeps sectors of the FAT in its buffers:
 after the kill the image may hold a file whose clusters the FAT does not
 know yet. The disk is then checked and mended as a user's CHKDSK /F does
 after a power loss (fsck.fat -a), and copied back into the host directory as
@@ -36,7 +37,7 @@ import dos_batch
 import dos_engine
 import dosbox
 import freedos
-from fat_image import MTOOLS_ENV
+import fat_image
 
 POLL_SECONDS = 0.001
 FSCK = shutil.which("fsck.fat") or "/usr/sbin/fsck.fat"
@@ -62,18 +63,22 @@ def _kill(proc):
 
 
 def _watch(proc, appeared, timeout, later=1):
-    """Polls until Appeared() or the end of Proc; True when it appeared. The
-    kill follows by a few milliseconds, Later times as many."""
+    """Polls until Appeared() or the end of Proc (a process, or a
+    freedos.Boot whose run ends); True when it appeared. The kill follows
+    by a few milliseconds, Later times as many."""
     end = time.monotonic() + timeout
-    while proc.poll() is None:
+    boot = proc if isinstance(proc, freedos.Boot) else None
+    while not (boot.ended() if boot else proc.poll() is not None):
         if appeared():
             time.sleep(random.uniform(0.002, 0.01) * later)
-            _kill(proc)
+            boot.stop() if boot else _kill(proc)
             return True
         if time.monotonic() > end:
-            _kill(proc)
+            boot.stop() if boot else _kill(proc)
             return False
         time.sleep(POLL_SECONDS)
+    if boot:
+        boot.stop()
     return False
 
 
@@ -98,16 +103,13 @@ def _run_dosbox(drive_c, lines, watch, timeout):
 
 
 def _in_image(image, watch):
-    """A callable: whether Watch exists in the disk image's first partition."""
-    parent, _, name = watch.upper().rpartition("/")
-    partition = f"{image}@@1M"
-    directory = "::/" + parent
+    """A callable: whether Watch exists in the disk image's first partition,
+    read without a process of its own: the watch polls every millisecond,
+    beside the emulator."""
+    offset = freedos.PARTITION_SECTOR * 512
 
     def appeared():
-        listing = subprocess.run(["mdir", "-b", "-a", "-i", partition, directory], capture_output=True,
-                                 env=MTOOLS_ENV)
-        return any(line.rstrip().upper().endswith("/" + name) or line.rstrip().upper() == name
-                   for line in listing.stdout.decode("latin-1").splitlines())
+        return fat_image.fat16_has(image, offset, watch)
     return appeared
 
 
@@ -148,25 +150,34 @@ def _run_freedos(drive_c, lines, watch, timeout):
     reason = freedos.missing_reason()
     if reason:
         raise RuntimeError(reason)
-    disks, floppy = freedos.layout(drive_c, None)
-    dos_batch.write_batches(drive_c, lines)
+    disks, _ = freedos.layout(drive_c, None)
     names = {letter: freedos.host_names(directory) for letter, directory in disks}
-    boot = freedos.boot_floppy(False)
     for attempt in range(TORN_RETRIES + 1):
-        work = pathlib.Path(tempfile.mkdtemp(prefix="freedos-cut-"))
-        try:
-            # The host directories are only read until copy_out: each attempt
-            # starts from the same disk.
-            freedos.make_images(work, disks, floppy)
-            args = freedos.qemu_args(work, disks, None, boot)
-            with core_slots.slot():
-                proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL, cwd=work, start_new_session=True)
+        # A FreeDOS that waits for its run (most often taken up from a saved
+        # state, not booted), ended at the cut: the host directories are
+        # only read until copy_out, so each attempt starts from the same disk.
+        first = freedos.first_boot_lock((False, None, len(disks)))
+        with core_slots.slot():
+            try:
+                boot = freedos.started_boot(disks)
+            finally:
+                if first is not None:
+                    first.release()
+            if boot is None:
+                raise RuntimeError("FreeDOS did not start for the power cut")
+            try:
+                dos_batch.write_batches(drive_c, lines, run_starts_with=boot.restore)
+                boot.images(disks)
+                boot.go_on()
                 # A slow emulator (a loaded machine) may still be between the
                 # two directory writes of the move that made the file appear:
                 # each retry waits four times longer before the kill.
-                stopped = _watch(proc, _in_image(work / "C.IMG", watch), timeout, later=4 ** attempt)
-            images = [(work / (letter + ".IMG"), directory, names[letter]) for letter, directory in disks]
+                stopped = _watch(boot, _in_image(boot.work / "C.IMG", watch), timeout, later=4 ** attempt)
+            except BaseException:
+                boot.close()
+                raise
+        try:
+            images = [(boot.work / (letter + ".IMG"), directory, names[letter]) for letter, directory in disks]
             last = attempt == TORN_RETRIES
             torn = stopped and any([_check_disk(image, last) for image, _, _ in images])
             if torn and not last:
@@ -176,6 +187,5 @@ def _run_freedos(drive_c, lines, watch, timeout):
             dos_batch.take_errorlevel(drive_c)
             return TORN if torn else stopped
         finally:
-            shutil.rmtree(work, ignore_errors=True)
+            boot.close()
     raise AssertionError("unreachable")
-
