@@ -113,6 +113,8 @@ uint16_t DosClose(uint16_t handle);
 // Gives an open file the DOS date and time stamp Date and Time (INT 21h
 // AX=5701h), as a file copied with its sender's stamp keeps it.
 uint16_t DosSetFileTime(uint16_t handle, uint16_t time, uint16_t date);
+// The DOS date and time stamp of an open file (INT 21h AX=5700h).
+uint16_t DosGetFileTime(uint16_t handle, uint16_t& time, uint16_t& date);
 uint16_t DosDelete(const char* path);
 // Renames or moves within one drive; across drives it fails with 17.
 uint16_t DosRename(const char* from, const char* to);
