@@ -129,6 +129,10 @@ uint16_t DosGetAttributes(const char* path, uint8_t& attributes);
 // without directory and extension) rather than a file. DOS asks the open
 // handle; the host knows DOS's device names.
 bool DosIsDevice(const char* path);
+// True when Path opens as a file: no device, no directory, nothing missing.
+// One directory lookup where the attributes and then the device check take
+// two, which counts in a directory of thousands of files.
+bool DosOpensAsFile(const char* path);
 // Sets the attributes of Path (read-only, hidden, system, archive).
 uint16_t DosSetAttributes(const char* path, uint8_t attributes);
 // The name that every spelling of Path shares, to tell whether two spellings

@@ -5,13 +5,19 @@
 
 #include "platform.h"
 
-bool DosIsDevice(const char* path) {
+// 1 for a device, 0 for a file, -1 when Path does not open (missing, a
+// directory, no handle free).
+static int8_t OpenedKind(const char* path) {
     uint16_t handle = 0;
-    if (DosOpen(path, OpenRead, handle) != 0) return false;
+    if (DosOpen(path, OpenRead, handle) != 0) return -1;
     DosRegisters regs;
     regs.ax = 0x4400;  // IOCTL: device information
     regs.bx = handle;
     bool device = DosCall(regs) == 0 && (regs.dx & 0x80) != 0;
     DosClose(handle);
-    return device;
+    return device ? 1 : 0;
 }
+
+bool DosIsDevice(const char* path) { return OpenedKind(path) == 1; }
+
+bool DosOpensAsFile(const char* path) { return OpenedKind(path) == 0; }

@@ -41,3 +41,10 @@ bool DosIsDevice(const char* path) {
     return ResolveDosPath(path, host) == 0 && stat(host.path, &info) == 0 && !S_ISREG(info.st_mode) &&
            !S_ISDIR(info.st_mode);
 }
+
+bool DosOpensAsFile(const char* path) {
+    HostPath host;
+    struct stat info;
+    return !DosIsDevice(path) && ResolveDosPath(path, host) == 0 && stat(host.path, &info) == 0 &&
+           S_ISREG(info.st_mode);
+}
