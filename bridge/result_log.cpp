@@ -33,30 +33,25 @@ struct PlacedFiles {
     uint8_t state[MailKinds + 1]; // 0 not begun, 1 at an entry, 2 at the end
 };
 
-// The search of Kind at its next entry, past the mail where the other files are.
-static void NextPlaced(PlacedFiles& placed, uint8_t kind, uint16_t error) {
-    DosFindData& found = placed.found[kind];
-    while (error == 0 && kind == MailKinds && IsMailName(TextView(found.name))) error = DosFindNext(found);
-    placed.state[kind] = error == 0 ? 1 : 2;
-}
-
-// Whether the file Name lies in Dir, its inbound directory.
+// Whether the file Name lies in Dir, its inbound directory; Path becomes
+// Dir + Name. The other files' search also meets the mail when both
+// directories are one, and those files are then looked up.
 __attribute__((noinline)) static bool IsPlaced(PlacedFiles& placed, TextView dir, TextView name, Text255& path) {
     uint8_t kind = MailKindOf(name);
     DosFindData& found = placed.found[kind];
-    if (placed.state[kind] == 0) {
+    uint8_t& state = placed.state[kind];
+    if (state == 0) {
         path = dir;
         Add(path, "*.");
-        Add(path, kind < MailKinds ? TextView(MailExtensions[kind], 3) : TextView("*"));
-        NextPlaced(placed, kind,
-                   DosFindFirst(ToCText(path).chars, AttrReadOnly | AttrHidden | AttrSystem | AttrArchive, found));
+        Add(path, kind < MailKinds ? TextView(MailExtensions[kind], 3) : TextView("*", 1));
+        state = DosFindFirst(ToCText(path).chars, AttrReadOnly | AttrHidden | AttrSystem | AttrArchive, found) == 0 ? 1 : 2;
     }
-    bool next = placed.state[kind] == 1 && SameText(TextView(found.name), name);
+    bool next = state == 1 && SameText(TextView(found.name), name);
     path = dir;
     Add(path, name);
     if (!next && !DosOpensAsFile(ToCText(path).chars)) return false;
     // Found by a lookup: the entry the search is at (an older file, say) is passed.
-    if (placed.state[kind] == 1) NextPlaced(placed, kind, DosFindNext(found));
+    if (state == 1) state = DosFindNext(found) == 0 ? 1 : 2;
     return true;
 }
 

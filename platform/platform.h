@@ -114,7 +114,7 @@ uint16_t DosClose(uint16_t handle);
 // AX=5701h), as a file copied with its sender's stamp keeps it.
 uint16_t DosSetFileTime(uint16_t handle, uint16_t time, uint16_t date);
 // The DOS date and time stamp of an open file (INT 21h AX=5700h).
-uint16_t DosGetFileTime(uint16_t handle, uint16_t& time, uint16_t& date);
+STARTUP_ONLY uint16_t DosGetFileTime(uint16_t handle, uint16_t& time, uint16_t& date);
 uint16_t DosDelete(const char* path);
 // Renames or moves within one drive; across drives it fails with 17.
 uint16_t DosRename(const char* from, const char* to);
@@ -136,7 +136,7 @@ bool DosOpensAsFile(const char* path);
 // Opens Path as a file, as DosOpen does, but a device counts as missing (2)
 // and is closed again: one lookup where the device check before the open
 // takes two.
-uint16_t DosOpenFile(const char* path, uint8_t mode, uint16_t& handle);
+STARTUP_ONLY uint16_t DosOpenFile(const char* path, uint8_t mode, uint16_t& handle);
 // Sets the attributes of Path (read-only, hidden, system, archive).
 uint16_t DosSetAttributes(const char* path, uint8_t attributes);
 // The name that every spelling of Path shares, to tell whether two spellings
