@@ -62,8 +62,8 @@ STARTUP_ONLY static uint16_t CopyIntoHold(TextView entry, Text255& target, uint8
         Add(target, name);
         RenameFile(HoldTempName, target);
         error = IoResult();
-        // The name is taken in this place: the next one.
-        if (error != ErrorAccessDenied) break;
+        // Refused because the name is taken in this place: the next one.
+        if (error == 0 || !EntryExists(target)) break;
         error = 0;
     }
     if (error != 0) {
