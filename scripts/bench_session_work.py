@@ -280,6 +280,8 @@ def report_scale():
               f"hold {times['hold']}, placement {times['placement']}, conversion {times['conversion']}"
               + ("" if after <= goal else "  -- over the goal"))
         figures[f"{engine}, after HydraCom, {SCALE_RECEIVED}/{SCALE_OUTGOING} files"] = (after, "s", 0.33)
+        # The remote waits for batch #2 only about 50 s, and this is part of that wait.
+        figures[f"{engine}, before HydraCom, {SCALE_OUTGOING} outgoing files"] = (times["before HydraCom"], "s", 0.33)
     return figures
 
 
