@@ -17,50 +17,55 @@ STARTUP_ONLY static TextView BareName(TextView path) {
     return TextView(path.chars + start, static_cast<uint8_t>(path.length - start));
 }
 
-// The place in the hold for Entry's file: the first of its subdirectories
-// 1 to 9, then A to Z, where the name is free (made when needed). False for
-// an entry without a name, or with no free place.
-STARTUP_ONLY static bool HoldSlotFor(TextView entry, Text255& target) {
+// Copies Entry into the hold, into Target, through Buffer: first under the
+// temporary name, then renamed into the first of the hold's subdirectories
+// 1 to 9, then A to Z, where the name is free (made when needed). DOS never
+// lets a rename replace an entry, so the rename itself finds the free place:
+// in a place of hundreds of files each lookup reads the whole directory. Its
+// error, 0 when the copy is there; no name, or no free place: DOS's "file
+// exists".
+STARTUP_ONLY static uint16_t CopyIntoHold(TextView entry, Text255& target, uint8_t* buffer, uint16_t size) {
     TextView name = BareName(entry);
-    MakeDirectory(HOLD_DIR);
-    IoResult();
-    for (char slot = '1'; name.length > 0 && slot <= 'Z'; slot = slot == '9' ? 'A' : static_cast<char>(slot + 1)) {
+    if (name.length == 0) return 80;
+    BinaryFile from;
+    BinaryFile to;
+    // Opened at one lookup of the mailer's directory, not two.
+    uint16_t opened = DosOpenFile(ToCText(entry).chars, OpenRead, from.handle);
+    NoteIoError(opened);
+    from.isOpen = opened == 0;
+    BinaryCreate(to, HoldTempName);
+    uint16_t got;
+    while ((got = BinaryRead(from, buffer, size)) != 0) BinaryWrite(to, buffer, got);
+    uint16_t error = IoResult();
+    // The copy carries the original's date and time, so that the remote
+    // resumes or skips it as it would the original.
+    uint16_t time;
+    uint16_t date;
+    if (error == 0 && DosGetFileTime(from.handle, time, date) == 0) DosSetFileTime(to.handle, time, date);
+    NoteIoError(error);
+    // Closing one that is not open only adds to the error there is.
+    BinaryClose(from);
+    BinaryClose(to);
+    error = IoResult();
+    // Made under the temporary name and renamed when complete, so that one
+    // cut short (a full disk, a crash) never passes for a held file.
+    for (char slot = '1'; error == 0; slot = slot == '9' ? 'A' : static_cast<char>(slot + 1)) {
+        if (slot > 'Z') {
+            error = 80;
+            break;
+        }
         target = HoldPrefix;
         Add(target, TextView(&slot, 1));
         MakeDirectory(target);
         IoResult();
         Add(target, "\\");
         Add(target, name);
-        if (!EntryExists(target)) return true;
+        RenameFile(HoldTempName, target);
+        error = IoResult();
+        // Refused because the name is taken in this place: the next one.
+        if (error == 0 || !EntryExists(target)) break;
+        error = 0;
     }
-    return false;
-}
-
-// Copies Entry into the hold, into Target, through Buffer. Its error, 0 when
-// the copy is there; no name, or no free place: DOS's "file exists".
-STARTUP_ONLY static uint16_t CopyIntoHold(TextView entry, Text255& target, uint8_t* buffer, uint16_t size) {
-    if (!HoldSlotFor(entry, target)) return 80;
-    // The copy carries the original's date and time, so that the remote
-    // resumes or skips it as it would the original.
-    DosFindData original;
-    bool stamped = DosFindFirst(ToCText(entry).chars, AttrReadOnly | AttrHidden | AttrSystem | AttrArchive,
-                                original) == 0;
-    BinaryFile from;
-    BinaryFile to;
-    BinaryOpen(from, entry, OpenRead);
-    BinaryCreate(to, HoldTempName);
-    uint16_t got;
-    while ((got = BinaryRead(from, buffer, size)) != 0) BinaryWrite(to, buffer, got);
-    uint16_t error = IoResult();
-    if (stamped && error == 0) DosSetFileTime(to.handle, original.time, original.date);
-    NoteIoError(error);
-    // Closing one that is not open only adds to the error there is.
-    BinaryClose(from);
-    BinaryClose(to);
-    // Made under the temporary name and renamed when complete, so that one
-    // cut short (a full disk, a crash) never passes for a held file.
-    RenameFile(HoldTempName, target);
-    error = IoResult();
     if (error != 0) {
         DeleteFile(HoldTempName);
         IoResult();
@@ -80,6 +85,7 @@ void SecureOutgoingFiles(BridgeRecord& bridge) {
     // On the stack, which is deepest here: 2 KB, DOS's cluster size on most
     // hard disks of the time.
     uint8_t buffer[2048];
+    bool holdMade = false;
     // Without batch #1's list there is nothing to copy; the run ends later
     // with that list's error. Without the copies' list nothing is copied,
     // and each file is reported when the hold is settled.
@@ -88,6 +94,11 @@ void SecureOutgoingFiles(BridgeRecord& bridge) {
         if (IoResult() != 0) break;
         entry = ListEntryName(line);
         if (entry.Empty() || IsHeldEntry(entry)) continue;
+        if (!holdMade) {
+            MakeDirectory(HOLD_DIR);
+            IoResult();
+            holdMade = true;
+        }
         // Line: the copy, or the error that kept it from being made.
         uint16_t error = CopyIntoHold(entry, line, buffer, sizeof buffer);
         if (error != 0) line = WordToText(error);

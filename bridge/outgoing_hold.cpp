@@ -92,14 +92,17 @@ __attribute__((noinline)) static void SettleHeld(TextView entry, Text255& line, 
 }
 
 // The copy of the mailer's entry that the next line of Copies names (or
-// the error that kept it from being made). The error, 0 when the copy is there.
-__attribute__((noinline)) static uint16_t CopyOf(TextFile& copies, Text255& copy) {
+// the error that kept it from being made). The error, 0 when the copy is there;
+// for a file HydraCom confirmed, when the copy may be deleted: the delete
+// finds out whether it is there, and in a place of hundreds of files each
+// lookup reads the whole directory.
+__attribute__((noinline)) static uint16_t CopyOf(TextFile& copies, Text255& copy, bool confirmed) {
     TextReadLine(copies, copy.Span());
     // Not open, or at its end: nothing was copied.
     if (IoResult() != 0 || copy.Empty()) return ErrorFileNotFound;
     if (!IsHeldEntry(copy)) return static_cast<uint16_t>(TextToLong(copy));
     // Only a file in the hold is ours to keep or delete.
-    return Pos("..", copy) == 0 && FileExists(copy) ? 0 : ErrorFileNotFound;
+    return Pos("..", copy) == 0 && (confirmed || FileExists(copy)) ? 0 : ErrorFileNotFound;
 }
 
 void RemoveEmptyPlaces() {
@@ -134,7 +137,7 @@ void SettleHold(BridgeRecord& bridge, bool offersCount) {
             continue;
         }
         // Line: the copy.
-        if (error == 0) error = CopyOf(copies, line);
+        if (error == 0) error = CopyOf(copies, line, confirmed);
         if (confirmed) {
             // The mailer's file went out: its copy goes.
             if (error == 0) DeleteFile(line);

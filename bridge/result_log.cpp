@@ -4,6 +4,7 @@
 // xptemp.log with a one-byte placeholder where the directory belongs.
 #include "bridge.h"
 
+#include "platform.h"
 
 // The placeholders of batch #1, one byte each.
 static constexpr TextView FileInboundMark("\xFE");
@@ -20,6 +21,40 @@ static constexpr TextView ReceiveDirPrefix(RECEIVE_DIR "\\");
 // placeholder; the name follows it.
 static constexpr int PlaceholderAt = 22;
 
+// The received files in their inbound directories, as batch #2's
+// conversion meets them: for each kind of mail and for the other files, a
+// search through that directory in the directory's order. The placement
+// moves each kind in HYDTEMP's order, which is the order of reception and
+// of the result log, so the next file of a kind is mostly its search's next
+// entry, found without a lookup: in a directory of thousands of files each
+// lookup reads the directory up to the file. Any other is looked up.
+struct PlacedFiles {
+    DosFindData found[MailKinds + 1];
+    uint8_t state[MailKinds + 1]; // 0 not begun, 1 at an entry, 2 at the end
+};
+
+// Whether the file Name lies in Dir, its inbound directory; Path becomes
+// Dir + Name. The other files' search also meets the mail when both
+// directories are one, and those files are then looked up.
+__attribute__((noinline)) static bool IsPlaced(PlacedFiles& placed, TextView dir, TextView name, Text255& path) {
+    uint8_t kind = MailKindOf(name);
+    DosFindData& found = placed.found[kind];
+    uint8_t& state = placed.state[kind];
+    if (state == 0) {
+        path = dir;
+        Add(path, "*.");
+        Add(path, kind < MailKinds ? TextView(MailExtensions[kind], 3) : TextView("*", 1));
+        state = DosFindFirst(ToCText(path).chars, AttrReadOnly | AttrHidden | AttrSystem | AttrArchive, found) == 0 ? 1 : 2;
+    }
+    bool next = state == 1 && SameText(TextView(found.name), name);
+    path = dir;
+    Add(path, name);
+    if (!next && !DosOpensAsFile(ToCText(path).chars)) return false;
+    // Found by a lookup: the entry the search is at (an older file, say) is passed.
+    if (state == 1) state = DosFindNext(found) == 0 ? 1 : 2;
+    return true;
+}
+
 // A received file's name with its directory in front, into Line. Mail
 // (".PKT", ".MO0" ... ".SUZ") or not, as the placement decides (IsMailName).
 // Batch #1 puts the placeholder. Batch #2 comes after the placement and says
@@ -27,7 +62,8 @@ static constexpr int PlaceholderAt = 22;
 // back, a failure with that path; or, missing from both, a failure under its
 // bare name. A failure turns the line's "Z" into "E".
 // Out of line: its frame stays small enough for short addresses on DOS.
-__attribute__((noinline)) static void AddReceivedPath(const BridgeRecord& bridge, TextView name, Text255& line) {
+__attribute__((noinline)) static void AddReceivedPath(const BridgeRecord& bridge, PlacedFiles* placed, TextView name,
+                                                      Text255& line) {
     TextView dir = IsMailName(name) ? bridge.MailInbound : bridge.FileInbound;
     if (bridge.FirstBatch) {
         Add(line, dir);
@@ -37,9 +73,7 @@ __attribute__((noinline)) static void AddReceivedPath(const BridgeRecord& bridge
     Text255 path = ReceiveDirPrefix;
     Add(path, name);
     if (!FileExists(path)) {
-        path = dir;
-        Add(path, name);
-        if (FileExists(path)) {
+        if (IsPlaced(*placed, dir, name, path)) {
             Add(line, path);
             return;
         }
@@ -88,7 +122,8 @@ ResultKind ResultLineKind(const BridgeRecord& bridge, char letter, TextView name
 
 // One result line R in the Zmodem driver's format, built in Line at 255.
 // Out of line: its frame stays small enough for short addresses on DOS.
-__attribute__((noinline)) static void ConvertResultLine(const BridgeRecord& bridge, TextView r, Text255& line) {
+__attribute__((noinline)) static void ConvertResultLine(const BridgeRecord& bridge, PlacedFiles* placed, TextView r,
+                                                        Text255& line) {
     TextView word = WordOf(r, 11);
     const char* status = bridge.FirstBatch ? "e " : "E ";
     ResultKind kind = ResultLineKind(bridge, r.length > 0 ? r.chars[0] : '\0', word);
@@ -99,7 +134,7 @@ __attribute__((noinline)) static void ConvertResultLine(const BridgeRecord& brid
     AddDateAndTime(line);
     Add(line, "  ");
     if (status[0] == 'Z') {
-        AddReceivedPath(bridge, word, line);
+        AddReceivedPath(bridge, placed, word, line);
     } else {
         Add(line, word);
     }
@@ -147,12 +182,12 @@ bool DeferredName(TextView line, TextView& name) {
 // placeholder. The text is built as Insert and Delete would build it: at 255
 // with the placeholder still in, which then goes. A line without a
 // placeholder there stays as it is.
-static void FillPlaceholder(const BridgeRecord& bridge, TextView line, Text255& filled) {
+static void FillPlaceholder(const BridgeRecord& bridge, PlacedFiles* placed, TextView line, Text255& filled) {
     TextView name;
     filled = line;
     if (!DeferredName(line, name)) return;
     filled = Copy(line, 1, PlaceholderAt - 1);
-    AddReceivedPath(bridge, name, filled);
+    AddReceivedPath(bridge, placed, name, filled);
     Add(filled, Copy(line, PlaceholderAt + 1 + name.length, 255));
     if (filled.length > 254) filled.length = 254;
 }
@@ -180,6 +215,8 @@ void ConvertResultLog(BridgeRecord& bridge) {
     CheckIo("ConvertResultLog/create", ZmodemLogName);
     Text255 line;
     Text255 converted;
+    PlacedFiles placed;
+    for (uint8_t& state : placed.state) state = 0;
     if (bridge.FirstBatch) {
         // What an earlier batch #1 left (KeepEarlierDeferredLines) stays first.
         if (FileExists(DeferredLogName)) {
@@ -201,7 +238,7 @@ void ConvertResultLog(BridgeRecord& bridge) {
         CheckIo("ConvertResultLog/read", ResultLogName);
         // The mailer knows nothing of the held files.
         if (IsHeldEntry(WordOf(line, 11))) continue;
-        ConvertResultLine(bridge, line, converted);
+        ConvertResultLine(bridge, &placed, line, converted);
         // "Z " lines of batch #1 wait for batch #2's directories.
         bool defer = bridge.FirstBatch && converted.At(1) == 'Z';
         TextWriteLine(defer ? deferred : zmodem, converted);
@@ -211,7 +248,7 @@ void ConvertResultLog(BridgeRecord& bridge) {
         while (!TextEof(deferred)) {
             TextReadLine(deferred, line.Span());
             CheckIo("ConvertResultLog/read", DeferredLogName);
-            FillPlaceholder(bridge, line, converted);
+            FillPlaceholder(bridge, &placed, line, converted);
             TextWriteLine(zmodem, converted);
             CheckIo("ConvertResultLog/write", ZmodemLogName);
         }

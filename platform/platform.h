@@ -113,6 +113,8 @@ uint16_t DosClose(uint16_t handle);
 // Gives an open file the DOS date and time stamp Date and Time (INT 21h
 // AX=5701h), as a file copied with its sender's stamp keeps it.
 uint16_t DosSetFileTime(uint16_t handle, uint16_t time, uint16_t date);
+// The DOS date and time stamp of an open file (INT 21h AX=5700h).
+STARTUP_ONLY uint16_t DosGetFileTime(uint16_t handle, uint16_t& time, uint16_t& date);
 uint16_t DosDelete(const char* path);
 // Renames or moves within one drive; across drives it fails with 17.
 uint16_t DosRename(const char* from, const char* to);
@@ -127,6 +129,14 @@ uint16_t DosGetAttributes(const char* path, uint8_t& attributes);
 // without directory and extension) rather than a file. DOS asks the open
 // handle; the host knows DOS's device names.
 bool DosIsDevice(const char* path);
+// True when Path opens as a file: no device, no directory, nothing missing.
+// One directory lookup where the attributes and then the device check take
+// two, which counts in a directory of thousands of files.
+bool DosOpensAsFile(const char* path);
+// Opens Path as a file, as DosOpen does, but a device counts as missing (2)
+// and is closed again: one lookup where the device check before the open
+// takes two.
+STARTUP_ONLY uint16_t DosOpenFile(const char* path, uint8_t mode, uint16_t& handle);
 // Sets the attributes of Path (read-only, hidden, system, archive).
 uint16_t DosSetAttributes(const char* path, uint8_t attributes);
 // The name that every spelling of Path shares, to tell whether two spellings

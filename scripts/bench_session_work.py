@@ -238,8 +238,13 @@ def scale_seconds(engine):
             tree.write(path[3:], PAYLOAD)
         tree.write("XP\\BATCH1.LST", outgoing)
         tree.write("XP\\BATCH2.LST", INBOUND)
-        tree.write("XP\\HYDSCEN.TXT", [f"2:drop {SCALE_OUTGOING}", "2:send"] +
-                   [f"2:recv FIXT\\DATA.BIN {name}" for name in received_names(SCALE_RECEIVED)])
+        # The received files lie ready beside HYDTEMP, and the stand-in takes
+        # them in one rename: on FreeDOS receiving them one by one would take
+        # far longer than what is measured.
+        tree.mkdir("XP\\RECEIVED")
+        for name in received_names(SCALE_RECEIVED):
+            tree.write("XP\\RECEIVED\\" + name, PAYLOAD)
+        tree.write("XP\\HYDSCEN.TXT", [f"2:drop {SCALE_OUTGOING}", "2:send", "2:take RECEIVED"])
         results = session.Mailer("dos").run(tree, [session.batch1(), session.batch2()], timeout=7200)
         if [r.exit_code for r in results] != [0, 1]:
             raise CannotMeasure(f"{engine}: the large session ended with {[r.exit_code for r in results]}")
@@ -275,6 +280,8 @@ def report_scale():
               f"hold {times['hold']}, placement {times['placement']}, conversion {times['conversion']}"
               + ("" if after <= goal else "  -- over the goal"))
         figures[f"{engine}, after HydraCom, {SCALE_RECEIVED}/{SCALE_OUTGOING} files"] = (after, "s", 0.33)
+        # The remote waits for batch #2 only about 50 s, and this is part of that wait.
+        figures[f"{engine}, before HydraCom, {SCALE_OUTGOING} outgoing files"] = (times["before HydraCom"], "s", 0.33)
     return figures
 
 

@@ -19,8 +19,11 @@
 #     and on FreeDOS: the seconds batch #2 works after HydraCom (the hold, the
 #     placement, the conversion, from the activity log's stamps) against the
 #     goal (15 s on DOSBox, 60 s on FreeDOS), and the seconds from its start
-#     to HydraCom's. SCALE_RECEIVED, SCALE_OUTGOING and SCALE_ENGINES (empty:
-#     none) choose others.
+#     to HydraCom's (the copies of the outgoing files into the hold). The
+#     received files lie ready beside HYDTEMP and the stand-in takes them in
+#     one rename, with their result lines: receiving them one by one takes
+#     FreeDOS half an hour, and is not what is measured. SCALE_RECEIVED,
+#     SCALE_OUTGOING and SCALE_ENGINES (empty: none) choose others.
 #
 # The aim is a flat figure per file: work linear in the number of files. A
 # benchmark, not a test: it prints the figures and fails only when it cannot

@@ -85,6 +85,16 @@ uint16_t DosSetFileTime(uint16_t handle, uint16_t time, uint16_t date) {
     return DosCall(regs);
 }
 
+uint16_t DosGetFileTime(uint16_t handle, uint16_t& time, uint16_t& date) {
+    DosRegisters regs;
+    regs.ax = 0x5700;
+    regs.bx = handle;
+    uint16_t error = DosCall(regs);
+    time = regs.cx;
+    date = regs.dx;
+    return error;
+}
+
 uint16_t DosDelete(const char* path) { return PathCall(0x4100, path); }
 
 void DosFlushBuffers() {

@@ -41,3 +41,15 @@ bool DosIsDevice(const char* path) {
     return ResolveDosPath(path, host) == 0 && stat(host.path, &info) == 0 && !S_ISREG(info.st_mode) &&
            !S_ISDIR(info.st_mode);
 }
+
+bool DosOpensAsFile(const char* path) {
+    HostPath host;
+    struct stat info;
+    return !DosIsDevice(path) && ResolveDosPath(path, host) == 0 && stat(host.path, &info) == 0 &&
+           S_ISREG(info.st_mode);
+}
+
+uint16_t DosOpenFile(const char* path, uint8_t mode, uint16_t& handle) {
+    if (DosIsDevice(path)) return ErrorFileNotFound;
+    return DosOpen(path, mode, handle);
+}

@@ -131,6 +131,21 @@ uint16_t DosSetFileTime(uint16_t handle, uint16_t time, uint16_t date) {
     return 0;
 }
 
+uint16_t DosGetFileTime(uint16_t handle, uint16_t& time, uint16_t& date) {
+    // As a directory search gives it: local time, 1 January 1980 at the earliest.
+    struct stat info;
+    if (fstat(handle, &info) != 0) return DosErrorFromErrno(errno);
+    struct tm local;
+    if (localtime_r(&info.st_mtime, &local) == nullptr || local.tm_year < 80) {
+        time = 0;
+        date = (1 << 5) | 1;
+        return 0;
+    }
+    time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+    date = static_cast<uint16_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    return 0;
+}
+
 uint16_t DosClose(uint16_t handle) {
     if (close(handle) != 0 && errno != EINTR) return DosErrorFromErrno(errno);
     return 0;

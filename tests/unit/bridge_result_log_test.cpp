@@ -285,6 +285,47 @@ TEST_F(ResultLog, SecondBatchSaysWhereEachReceivedFileReallyIs) {
                                         "Z   C:\\XP\\FILES\\README.TXT, 10 bytes, 1 s, 0 cps"}));
 }
 
+// Batch #2 meets the received files in the result log's order, which need
+// not be the inbound directories' order: older files of the same kinds lie
+// there too, a name may come twice or not be there at all, or be a
+// directory's, and both directories may be one.
+TEST_F(ResultLog, EveryLineFindsItsFileWhateverTheDirectoriesHold) {
+    struct Received {
+        const char* name;
+        const char* where; // the directory it lies in, or "" when it is nowhere
+    };
+    for (bool oneDirectory : {false, true}) {
+        SCOPED_TRACE(oneDirectory ? "one inbound directory" : "two inbound directories");
+        const std::string mail = "MAIL";
+        const std::string files = oneDirectory ? "MAIL" : "FILES";
+        const Received received[] = {
+            {"00000009.PKT", "M"}, {"00000002.PKT", "M"}, {"00000003.PKT", ""},  {"00000001.MO0", "M"},
+            {"FILE1.ZIP", "F"},    {"FILE0.ZIP", "F"},    {"NOTHERE.ZIP", ""},   {"00000004.PKT", "M"},
+            {"00000004.PKT", "M"}, {"SUBDIR.ZIP", ""},    {"00000000.PKT", "M"}, {"00000002.TU1", "M"},
+        };
+        Write("XP/" + mail + "/00000001.PKT", "older");
+        Write("XP/" + mail + "/0000000A.PKT", "older");
+        Write("XP/" + mail + "/00000000.MO0", "older");
+        Write("XP/" + files + "/AAAA.ZIP", "older");
+        std::filesystem::create_directories(Host("XP/" + files) / "SUBDIR.ZIP");
+        std::vector<std::string> results;
+        std::vector<std::string> expected;
+        for (const Received& r : received) {
+            std::string dir = r.where[0] == 'M' ? mail : files;
+            if (r.where[0] != '\0') Write("XP/" + dir + "/" + r.name, "received");
+            results.push_back(Hydra('R', "8", "0", "0", r.name));
+            expected.push_back(r.where[0] != '\0' ? "Z   C:\\XP\\" + dir + "\\" + r.name + ", 8 bytes, 1 s, 0 cps"
+                                                 : "E   " + std::string(r.name) + ", 8 bytes, 1 s, 0 cps");
+        }
+        Write("XP/QVX~TEMP.LOG", CrLfLines(results));
+        Write("XP/XPTEMP.LOG", "");
+        bridge.MailInbound = TextView(("C:\\XP\\" + mail + "\\").c_str());
+        bridge.FileInbound = TextView(("C:\\XP\\" + files + "\\").c_str());
+        ConvertResultLog(bridge);
+        EXPECT_EQ(Unstamped(Read("XP/ZMTEMP.LOG")), expected);
+    }
+}
+
 TEST_F(ResultLog, EmptyResultLogGivesAnEmptyZmodemLog) {
     Write("XP/QVX~TEMP.LOG", "");
     bridge.FirstBatch = true;

@@ -74,6 +74,12 @@
 //        SRC's date and time (where the DOS sets it). A missing receive
 //        directory, or a file of that name, size and time already there (the
 //        stand-in compares the bytes): the file is skipped, with no line.
+//    take DIR    Receives every file of the directory DIR at once: the
+//                (empty) receive directory is removed and DIR, which must lie
+//                beside it, renamed to it; then a result line for each of its
+//                files, in the directory's order, as "recv" writes it. For
+//                benches of many files, where the receptions themselves are
+//                not what is measured.
 //    fail SRC NAME [LETTER]
 //        A reception of NAME that breaks off halfway: BAD-XFER.nnn with the
 //        first half of SRC. A .PKT or .REQ, or a part under 1024 bytes, is
@@ -356,8 +362,8 @@ static void FreeReceiveName(TextView name, BoundedString<12>& out) {
 
 // ---- Results -----------------------------------------------------------------
 
-static void WriteResult(char letter, int32_t bytes, TextView cps, TextView errors, TextView name) {
-    if (ResultLog.Empty()) return;
+// A result line, into Line.
+static void BuildResult(char letter, int32_t bytes, TextView cps, TextView errors, TextView name) {
     Line = TextView();
     AddChar(Line, letter);
     AddChar(Line, ' ');
@@ -371,6 +377,11 @@ static void WriteResult(char letter, int32_t bytes, TextView cps, TextView error
     Add(Line, " errors     0 1024 ");
     Add(Line, name);
     Add(Line, " -1");
+}
+
+static void WriteResult(char letter, int32_t bytes, TextView cps, TextView errors, TextView name) {
+    if (ResultLog.Empty()) return;
+    BuildResult(letter, bytes, cps, errors, name);
     AppendLineTo(ResultLog, Line);
 }
 
@@ -407,6 +418,41 @@ static void Receive(TextView source, TextView givenName, TextView cps, TextView 
     CheckIo("Receive/rename", ToPath);
     Say("Received ", final, " bytes: ", LongToText(bytes));
     WriteResult(ReceivedLetter, bytes, Or(cps, bytes == 0 ? "0" : "9999"), Or(errors, "0"), final);
+}
+
+// A whole batch of receptions laid out beforehand: the directory Dir, beside
+// the receive directory, becomes it (the empty one goes first), and each of
+// its files gets the result line a reception would give it. Two DOS
+// operations and one directory scan however many files there are, so that a
+// large session's receptions cost next to nothing next to what the bridge
+// does with them.
+static void TakeReceived(TextView dir) {
+    if (ReceiveDir.Empty() || ReceiveDirMissing()) return;
+    Line = TextView(ReceiveDir.chars, static_cast<uint8_t>(ReceiveDir.length - 1));
+    ToPath = Line;
+    RemoveDirectory(ToPath);
+    IoResult();
+    RenameFile(dir, ToPath);
+    CheckIo("TakeReceived/rename", ToPath);
+    TextFile results;
+    if (!ResultLog.Empty()) {
+        TextAppendOrCreate(results, ResultLog);
+        CheckIo("TakeReceived/open", ResultLog);
+    }
+    Join(FromPath, ReceiveDir, "*.*");
+    uint16_t count = 0;
+    for (uint16_t error = DosFindFirst(ToCText(FromPath).chars, 0, Found); error == 0; error = DosFindNext(Found)) {
+        ++count;
+        if (!results.isOpen) continue;
+        int32_t bytes = static_cast<int32_t>(Found.size);
+        BoundedString<12> name = UpperCase(TextView(Found.name));
+        BuildResult(ReceivedLetter, bytes, bytes == 0 ? "0" : "9999", "0", name);
+        TextWriteLine(results, Line);
+        CheckIo("TakeReceived/write", ResultLog);
+    }
+    if (results.isOpen) TextClose(results);
+    CheckIo("TakeReceived/close", ResultLog);
+    Say("Received ", LongToText(count), " files laid out in ", dir);
 }
 
 static void AddOctal(Text255& line, uint32_t value) {
@@ -656,6 +702,9 @@ static void RunCommand(TextView line) {
     command = UpperCase(command);
     if (command == "RECV") {
         Receive(Words[1], Words[2], Words[3], Words[4]);
+    } else if (command == "TAKE") {
+        Words[1] = UpperCase(Words[1]);
+        TakeReceived(Words[1]);
     } else if (command == "FAIL") {
         FailReception(Words[1], Words[2], Words[3]);
     } else if (command == "SEND") {
