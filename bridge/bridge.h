@@ -217,8 +217,6 @@ struct PlacementFailure {
 inline constexpr uint8_t IntoCrossPoint = 1;
 inline constexpr uint8_t SkipMail = 2;
 inline constexpr uint8_t IntoProgramDirectory = 4;
-// Name stays in HYDTEMP, and the log says so, and why (inbound_placement.cpp).
-void LeavePartInReceiveDir(TextView name, TextView why);
 // stale_parts.cpp, from PlaceInboundFiles before anything moves: logs each
 // part of an unfinished reception in HYDTEMP as one HydraCom resumes, or as
 // stale when its real file (by BAD-XFER.LOG) lies in HYDTEMP, received

@@ -166,10 +166,6 @@ void MoveInbound(TextView mask, TextView sourceDir, TextView targetDir, uint8_t 
 // The first failure of this run's placement, kept for EndPlacement.
 static PlacementFailure pending;
 
-void LeavePartInReceiveDir(TextView name, TextView why) {
-    LeaveInReceiveDir(name, why, 0, pending);
-}
-
 static uint8_t RulesFor(bool crossPoint, bool programs) {
     return static_cast<uint8_t>((crossPoint ? IntoCrossPoint : 0) | (programs ? IntoProgramDirectory : 0));
 }

@@ -47,9 +47,9 @@ bool IsRecordedPart(const DosFindData& found) {
     return Pos(entry, record) != 0;
 }
 
-// What the log says of the part Name that Record does not hold, in Why;
-// true when it is stale: its real file, by BAD-XFER.LOG, lies in HYDTEMP,
-// received whole.
+// The log's entry for the part Name that Record does not hold, in Why
+// (the placement's "Left in HYDTEMP" entry, with the reason); true when it
+// is stale: its real file, by BAD-XFER.LOG, lies in HYDTEMP, received whole.
 static bool StaleSinceNow(TextView name, Text255& why) {
     TextFile list;
     BoundedString<12> real;
@@ -63,12 +63,14 @@ static bool StaleSinceNow(TextView name, Text255& why) {
     why = TextView(RECEIVE_DIR "\\");
     Add(why, real);
     bool stale = !real.Empty() && FileExists(why);
+    why = TextView("Left in " RECEIVE_DIR ": ");
+    Add(why, name);
     if (stale) {
-        why = TextView("stale: ");
+        Add(why, " (stale: ");
         Add(why, real);
-        Add(why, " arrived complete; it may be deleted");
+        Add(why, " arrived complete; it may be deleted)");
     } else {
-        why = TextView("HydraCom resumes it at a later session");
+        Add(why, " (HydraCom resumes it at a later session)");
     }
     return stale;
 }
@@ -88,7 +90,7 @@ void ReportParts() {
         if (Pos(entry, record) == 0) {
             TextView name(found.name);
             bool stale = StaleSinceNow(name, why);
-            LeavePartInReceiveDir(name, why);
+            LogLine(why);
             if (!stale) continue;
         }
         Add(kept, entry);

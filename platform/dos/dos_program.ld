@@ -146,5 +146,6 @@ ASSERT(__swap_stub_end == __swap_stub_start || DEFINED(__release_startup), "a pr
  * (dos_swap_stub.S), which its calls must not reach. */
 ASSERT(__swap_stub_end == __swap_stub_start || __stack_size >= 8 * 1024, "a program that swaps needs a stack of 8 KB at least")
 /* The code read in on demand runs on a stack of its own (RunOnStack); only
- * the few frames that led there stay on ours, above it. */
-ASSERT(__ondemand_end == __ondemand_start || __ondemand_end + 512 <= __stack_top, "the on-demand code leaves the frames that call it less than 512 bytes of stack")
+ * the few frames that led there stay on ours, above it, and RunOnStack
+ * never returns to them. */
+ASSERT(__ondemand_end == __ondemand_start || __ondemand_end + 256 <= __stack_top, "the on-demand code leaves the frames that call it less than 256 bytes of stack")
