@@ -503,21 +503,14 @@ class Boot:
         self.monitor.settimeout(BOOT_LIMIT)
         try:
             self.monitor.connect(str(path))
-            greeting = b""
-            while b"(qemu)" not in greeting:
-                data = self.monitor.recv(4096)
-                if not data:
-                    return False
-                greeting += data
         except OSError:
             return False
-        return True
+        return self.prompt() is not None
 
-    def command(self, text):
-        """A monitor command; QEMU's answer as text, or None when QEMU is gone."""
+    def prompt(self):
+        """What QEMU's monitor says up to its next prompt; None when QEMU is gone."""
+        answer = b""
         try:
-            self.monitor.sendall(text.encode() + b"\n")
-            answer = b""
             while b"(qemu)" not in answer:
                 data = self.monitor.recv(4096)
                 if not data:
@@ -525,7 +518,16 @@ class Boot:
                 answer += data
         except OSError:
             return None
-        return answer.decode("latin-1")
+        return answer
+
+    def command(self, text):
+        """A monitor command; QEMU's answer as text, or None when QEMU is gone."""
+        try:
+            self.monitor.sendall(text.encode() + b"\n")
+        except OSError:
+            return None
+        answer = self.prompt()
+        return answer.decode("latin-1") if answer is not None else None
 
     def take_up(self):
         """Waits until QEMU has read the saved state and lets the machine go
