@@ -672,7 +672,8 @@ def run_on_reused_boot(drive_c, lines, timeout, disks, xms, version):
     """A run without a floppy: on an idle Boot of the same CONFIG.SYS and
     number of hard disks, or on a new one. The images of an idle boot are
     made, and the images of every run copied out, outside the core's slot:
-    a FreeDOS that waits takes no core."""
+    a FreeDOS that waits takes no core. None when the run did not come back
+    (then nothing has been copied out)."""
     key = (bool(xms), version, len(disks))
     names = {letter: host_names(directory) for letter, directory in disks}
     boot = take_boot(key)
@@ -703,17 +704,23 @@ def run_on_reused_boot(drive_c, lines, timeout, disks, xms, version):
     finally:
         if first is not None:
             first.release()
-    if boot is None:
-        # Two boots stalled: the run is reported as hung.
-        return dos_batch.Result(None, b"", b"", True)
+    if boot is None or record is None:
+        # Two boots stalled, or the run did not come back: it is made once
+        # more on a boot of its own (run() does it, from the same drives:
+        # nothing has been copied back), and that one counts. A run that
+        # hangs by design hangs there too; one that met a stall of a boot
+        # that ran others before, or of a taken-up state, does not.
+        if boot is not None:
+            boot.close()
+        return None
     for letter, directory in disks:
         copy_out(boot.work / (letter + ".IMG"), directory, names[letter])
     out, err = boot.output()
-    if record is not None and boot.after_run(record):
+    if boot.after_run(record):
         keep_boot(boot)
     else:
         boot.close()
-    return dos_batch.Result(dos_batch.take_errorlevel(drive_c), out, err, record is None)
+    return dos_batch.Result(dos_batch.take_errorlevel(drive_c), out, err, False)
 
 
 def started_boot(disks, key=None):
@@ -741,7 +748,9 @@ def run(drive_c, lines, timeout=60, drives=None, extra_mounts=None, machine=None
     drive_c = pathlib.Path(drive_c)
     disks, floppy = layout(drive_c, drives)
     if floppy is None and os.environ.get(REUSE_VARIABLE) != "0":
-        return run_on_reused_boot(drive_c, lines, timeout, disks, xms, version)
+        result = run_on_reused_boot(drive_c, lines, timeout, disks, xms, version)
+        if result is not None:
+            return result
     work = pathlib.Path(tempfile.mkdtemp(prefix="freedos-"))
     try:
         dos_batch.write_batches(drive_c, lines)
