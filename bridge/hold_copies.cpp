@@ -29,10 +29,7 @@ STARTUP_ONLY static uint16_t CopyIntoHold(TextView entry, Text255& target, uint8
     if (name.length == 0) return 80;
     BinaryFile from;
     BinaryFile to;
-    // Opened at one lookup of the mailer's directory, not two.
-    uint16_t opened = DosOpenFile(ToCText(entry).chars, OpenRead, from.handle);
-    NoteIoError(opened);
-    from.isOpen = opened == 0;
+    BinaryOpen(from, entry, OpenRead);
     BinaryCreate(to, HoldTempName);
     uint16_t got;
     while ((got = BinaryRead(from, buffer, size)) != 0) BinaryWrite(to, buffer, got);

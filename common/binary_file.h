@@ -35,7 +35,10 @@ int32_t FileSizeOf(TextArg path);
 // missing (2): reading CON would wait for a keyboard that nobody watches.
 // Returns the DOS error, which the caller notes in the I/O error latch. The
 // one open of every file type (inline: each caller keeps its own few bytes).
+// An existing file is opened at one lookup of its directory (DosOpenFile
+// asks the open handle whether it is a device).
 __attribute__((always_inline)) inline uint16_t OpenFileHandle(const char* name, bool create, uint8_t mode, uint16_t& handle) {
+    if (!create) return DosOpenFile(name, mode, handle);
     if (DosIsDevice(name)) return ErrorFileNotFound;
-    return create ? DosCreate(name, handle) : DosOpen(name, mode, handle);
+    return DosCreate(name, handle);
 }

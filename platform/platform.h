@@ -136,7 +136,7 @@ bool DosOpensAsFile(const char* path);
 // Opens Path as a file, as DosOpen does, but a device counts as missing (2)
 // and is closed again: one lookup where the device check before the open
 // takes two.
-STARTUP_ONLY uint16_t DosOpenFile(const char* path, uint8_t mode, uint16_t& handle);
+uint16_t DosOpenFile(const char* path, uint8_t mode, uint16_t& handle);
 // Sets the attributes of Path (read-only, hidden, system, archive).
 uint16_t DosSetAttributes(const char* path, uint8_t attributes);
 // The name that every spelling of Path shares, to tell whether two spellings

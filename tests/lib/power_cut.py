@@ -7,9 +7,9 @@ as in a real power loss.
 DOSBox writes through to the host directory that is drive C:, which is
 watched. FreeDOS writes into a disk image, whose directories are read while
 QEMU runs; each cut takes a FreeDOS that waits for its run, most often
-taken up from a saved state instead of booted (freedos.started_boot). FreeDOS, like any DOS, keeps sectors of the FAT in its buffers:
-after the kill the image may hold a file whose clusters the FAT does not
-know yet. The disk is then checked and mended as a user's CHKDSK /F does
+taken up from a saved state instead of booted (freedos.started_boot).
+FreeDOS, like any DOS, keeps sectors of the FAT in its buffers: after the
+kill the image may hold a file whose clusters the FAT does not know yet. The disk is then checked and mended as a user's CHKDSK /F does
 after a power loss (fsck.fat -a), and copied back into the host directory as
 after any FreeDOS run.
 
