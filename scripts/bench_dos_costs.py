@@ -48,12 +48,16 @@ def writes(offset, rounds):
 
 
 WRITE_ROUNDS = 64
+# How often a run does each of the others.
+CALLS = 20000
+LINES = 100
+STARTS = 40
 
 
 PROGRAMS = {
     "NOP.COM": bytes([0xCD, 0x20]),
     # mov ah,19h; int 21h: the current drive, the cheapest DOS call
-    "CALLS.COM": loop(20000, bytes([0xB4, 0x19, 0xCD, 0x21])),
+    "CALLS.COM": loop(CALLS, bytes([0xB4, 0x19, 0xCD, 0x21])),
     "NEAR.COM": writes(0x180, WRITE_ROUNDS),
     "FAR.COM": writes(0x3000, WRITE_ROUNDS),
 }
@@ -64,9 +68,9 @@ TIMES = {"dosbox": 10, "freedos": 1}
 
 # (what, batch lines, times the operation is done)
 OPERATIONS = [
-    ("batch line (REM)", ["rem x"] * 100, 100),
-    ("program start (a 2-byte .COM)", ["C:\\NOP.COM"] * 40, 40),
-    ("DOS call (INT 21h AH=19h)", ["C:\\CALLS.COM"], 20000),
+    ("batch line (REM)", ["rem x"] * LINES, LINES),
+    ("program start (a 2-byte .COM)", ["C:\\NOP.COM"] * STARTS, STARTS),
+    ("DOS call (INT 21h AH=19h)", ["C:\\CALLS.COM"], CALLS),
     ("write to a page that holds code", ["C:\\NEAR.COM"], WRITE_ROUNDS * 65536),
     ("write to a page without code", ["C:\\FAR.COM"], WRITE_ROUNDS * 65536),
 ]

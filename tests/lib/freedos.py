@@ -444,8 +444,7 @@ class Boot:
         self.watcher = None
 
     def images(self, disks):
-        for letter, directory in disks:
-            make_disk(self.work / (letter + ".IMG"), directory)
+        make_images(self.work, disks, None)
 
     def start(self, disks):
         """Boots on the images made for Disks, or takes up the saved state of

@@ -9,9 +9,10 @@ watched. FreeDOS writes into a disk image, whose directories are read while
 QEMU runs; each cut takes a FreeDOS that waits for its run, most often
 taken up from a saved state instead of booted (freedos.started_boot).
 FreeDOS, like any DOS, keeps sectors of the FAT in its buffers: after the
-kill the image may hold a file whose clusters the FAT does not know yet. The disk is then checked and mended as a user's CHKDSK /F does
-after a power loss (fsck.fat -a), and copied back into the host directory as
-after any FreeDOS run.
+kill the image may hold a file whose clusters the FAT does not know yet.
+The disk is then checked and mended as a user's CHKDSK /F does after a
+power loss (fsck.fat -a), and copied back into the host directory as after
+any FreeDOS run.
 
 The kill follows the file by a few milliseconds, so the program may have
 gone a step or two further: a test takes the disk as it finds it and tells
